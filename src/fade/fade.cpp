@@ -1,0 +1,249 @@
+#include "fade/fade.h"
+
+#include "fade/utf8.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace vulser {
+
+namespace {
+
+constexpr std::string_view kUnitHead = "<Font Color=#";
+constexpr std::string_view kWaveTags[4] = {"<sup>", "</sup>", "<sub>", "</sub>"};
+
+// Adding and taking away 1.5 * 2^mantissa-bits leaves the value rounded to a
+// whole number by the FPU's default mode: nearest, halves to even. Exact for
+// the component range 0..255.
+inline float RoundHalfEven(float v) {
+  constexpr float kMagic = 12582912.0F;  // 1.5 * 2^23
+  return (v + kMagic) - kMagic;
+}
+inline double RoundHalfEven(double v) {
+  constexpr double kMagic = 6755399441055744.0;  // 1.5 * 2^52
+  return (v + kMagic) - kMagic;
+}
+
+struct HexPairs {
+  std::array<std::array<char, 2>, 256> pair{};
+  std::array<std::uint16_t, 256> word{};  // the same two digits, as a little-endian word
+  constexpr HexPairs() {
+    constexpr char digits[] = "0123456789ABCDEF";
+    for (int i = 0; i < 256; ++i) {
+      pair[i] = {digits[i >> 4], digits[i & 15]};
+      word[i] = static_cast<std::uint16_t>(digits[i >> 4] | digits[i & 15] << 8);
+    }
+  }
+};
+constexpr HexPairs kHex;
+
+struct Segment {
+  RgbTriple from, to;
+  std::size_t count;
+};
+
+// One segment's colours: step = (to - from) / n, and the j-th character gets
+// from + j * step, rounded. Real is double (Fade2) or float (the others); in
+// float each intermediate is rounded to single precision before use.
+template <typename Real>
+struct ComponentRamp {
+  Real start, step;
+  ComponentRamp(int from, int to, std::size_t n)
+      : start(static_cast<Real>(from)),
+        step(static_cast<Real>(static_cast<double>(to - from) / static_cast<double>(n))) {}
+};
+
+// Components of characters j0 + 1 .. j0 + count of a segment, written as
+// bytes. Kept free of branches so that the compiler vectorises it.
+template <typename Real>
+void Components(const ComponentRamp<Real>& ramp, std::int32_t j0, std::size_t count, std::int32_t* out) {
+  for (std::size_t k = 0; k < count; ++k) {
+    // j is below 2^24 here, so it is exact as a float and the float product
+    // is the correctly rounded one.
+    const Real product = static_cast<Real>(j0 + static_cast<std::int32_t>(k) + 1) * ramp.step;
+    const Real sum = ramp.start + product;
+    out[k] = static_cast<std::int32_t>(RoundHalfEven(sum));
+  }
+}
+
+// The same for segments too long for that (16.7 million characters and up):
+// the product is formed in double, where it is exact, and rounded once.
+template <typename Real>
+void ComponentsWide(const ComponentRamp<Real>& ramp, std::size_t j0, std::size_t count, std::int32_t* out) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const Real product = static_cast<Real>(static_cast<double>(j0 + k + 1) * static_cast<double>(ramp.step));
+    out[k] = static_cast<std::int32_t>(RoundHalfEven(static_cast<Real>(ramp.start + product)));
+  }
+}
+
+std::size_t WaveBytes(std::size_t length) {
+  const std::size_t tail[4] = {0, 5, 11, 16};
+  return length / 4 * 22 + tail[length % 4];
+}
+
+// Writes units for the characters of one block. The common unit, an ASCII
+// character without a wave tag, is exactly 21 bytes and is written with two
+// stores: the 13-byte head (as 16 bytes, the last three overwritten next) and
+// the eight bytes of digits, ">" and the character.
+struct UnitWriter {
+  static constexpr char kHead16[16] = {'<', 'F', 'o', 'n', 't', ' ', 'C', 'o', 'l', 'o', 'r', '=', '#'};
+  char* p;
+  std::size_t pos = 0;
+  unsigned wave = 0;  // 0 = off, else the next tag + 1
+
+  static bool IsPlainAscii(std::string_view bytes) {
+    unsigned char any = 0;
+    for (unsigned char c : bytes) any |= c;
+    return any < 0x80;
+  }
+
+  void WriteAscii(const char* chars, const std::int32_t* r, const std::int32_t* g, const std::int32_t* b,
+                  std::size_t count) {
+    char* out = p;
+    for (std::size_t k = 0; k < count; ++k, out += 21) {
+      const std::uint64_t word = std::uint64_t{kHex.word[r[k]]} | std::uint64_t{kHex.word[g[k]]} << 16 |
+                                 std::uint64_t{kHex.word[b[k]]} << 32 | std::uint64_t{'>'} << 48 |
+                                 std::uint64_t{static_cast<unsigned char>(chars[k])} << 56;
+      std::memcpy(out, kHead16, 16);
+      std::memcpy(out + 13, &word, 8);
+    }
+    p = out;
+    pos += count;
+  }
+
+  void Write(std::string_view text, const std::int32_t* r, const std::int32_t* g, const std::int32_t* b,
+             std::size_t count) {
+    if (std::endian::native == std::endian::little && wave == 0 && pos + count <= text.size() &&
+        IsPlainAscii(text.substr(pos, std::min(count + 1, text.size() - pos)))) {
+      WriteAscii(text.data() + pos, r, g, b, count);
+      return;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      std::memcpy(p, kUnitHead.data(), kUnitHead.size());
+      std::memcpy(p + 13, kHex.pair[r[k]].data(), 2);
+      std::memcpy(p + 15, kHex.pair[g[k]].data(), 2);
+      std::memcpy(p + 17, kHex.pair[b[k]].data(), 2);
+      p[19] = '>';
+      p += 20;
+      if (wave != 0) {
+        const std::string_view tag = kWaveTags[wave - 1];
+        wave = wave % 4 + 1;
+        std::memcpy(p, tag.data(), tag.size());
+        p += tag.size();
+      }
+      const std::size_t n = utf8::CharBytes(text, pos);
+      std::memcpy(p, text.data() + pos, n);
+      p += n;
+      pos += n;
+    }
+  }
+};
+
+template <typename Real>
+std::string Render(std::string_view text, std::size_t length, std::span<const Segment> segments, bool wave) {
+  std::string out(kUnitHead.size() * length + 7 * length + text.size() + (wave ? WaveBytes(length) : 0), '\0');
+  UnitWriter writer{out.data(), 0, wave ? 1U : 0U};
+  constexpr std::size_t kBlock = 256;
+  std::int32_t r[kBlock], g[kBlock], b[kBlock];
+  for (const Segment& seg : segments) {
+    if (seg.count == 0) continue;
+    const ComponentRamp<Real> red(seg.from.red, seg.to.red, seg.count);
+    const ComponentRamp<Real> green(seg.from.green, seg.to.green, seg.count);
+    const ComponentRamp<Real> blue(seg.from.blue, seg.to.blue, seg.count);
+    for (std::size_t j0 = 0; j0 < seg.count; j0 += kBlock) {
+      const std::size_t count = std::min(kBlock, seg.count - j0);
+      if (seg.count < (std::size_t{1} << 24)) {
+        const auto j = static_cast<std::int32_t>(j0);
+        Components(red, j, count, r), Components(green, j, count, g), Components(blue, j, count, b);
+      } else {
+        ComponentsWide(red, j0, count, r), ComponentsWide(green, j0, count, g), ComponentsWide(blue, j0, count, b);
+      }
+      writer.Write(text, r, g, b, count);
+    }
+  }
+  return out;
+}
+
+// Fade4 and Fade5 deal the characters to their segments one at a time, and
+// every pass over the segments first lets pending events run. Only the counts
+// matter, so they are worked out directly; the events run as often as the
+// passes would have run them (once for an empty text).
+void DealingPasses(std::size_t length, std::size_t segments, const EventPump& events) {
+  if (!events) return;
+  const std::size_t passes = length == 0 ? 1 : (length + segments - 1) / segments;
+  for (std::size_t i = 0; i < passes; ++i) events();
+}
+
+template <std::size_t N>
+std::array<Segment, N - 1> Dealt(const std::array<RgbTriple, N>& c, std::size_t length) {
+  std::array<Segment, N - 1> segs;
+  const std::size_t k = length / (N - 1);
+  const std::size_t r = length % (N - 1);
+  for (std::size_t s = 0; s < N - 1; ++s) segs[s] = {c[s], c[s + 1], k + (s < r ? 1 : 0)};
+  return segs;
+}
+
+}  // namespace
+
+std::string FadeRgb2(const RgbTriple& a, const RgbTriple& b, std::string_view text, bool wave) {
+  const std::size_t length = utf8::Length(text);
+  const Segment segs[] = {{a, b, length}};
+  return Render<double>(text, length, segs, wave);
+}
+
+std::string FadeRgb3(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, std::string_view text,
+                     bool wave) {
+  const std::size_t length = utf8::Length(text);
+  // Half the length, rounded with halves to even: 5 -> 2, 7 -> 4.
+  std::size_t first = length / 2;
+  if (length % 2 == 1 && first % 2 == 1) ++first;
+  const Segment segs[] = {{a, b, first}, {b, c, length - first}};
+  return Render<float>(text, length, segs, wave);
+}
+
+std::string FadeRgb4(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
+                     std::string_view text, bool wave, const EventPump& events) {
+  const std::size_t length = utf8::Length(text);
+  DealingPasses(length, 3, events);
+  return Render<float>(text, length, Dealt<4>({a, b, c, d}, length), wave);
+}
+
+std::string FadeRgb5(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
+                     const RgbTriple& e, std::string_view text, bool wave, const EventPump& events) {
+  const std::size_t length = utf8::Length(text);
+  DealingPasses(length, 4, events);
+  return Render<float>(text, length, Dealt<5>({a, b, c, d, e}, length), wave);
+}
+
+std::string Fade2(Colour c1, Colour c2, std::string_view text, bool wave) {
+  return FadeRgb2(ColourToRgb(c1), ColourToRgb(c2), text, wave);
+}
+
+std::string Fade3(Colour c1, Colour c2, Colour c3, std::string_view text, bool wave) {
+  return FadeRgb3(ColourToRgb(c1), ColourToRgb(c2), ColourToRgb(c3), text, wave);
+}
+
+std::string Fade4(Colour c1, Colour c2, Colour c3, Colour c4, std::string_view text, bool wave,
+                  const EventPump& events) {
+  return FadeRgb4(ColourToRgb(c1), ColourToRgb(c2), ColourToRgb(c3), ColourToRgb(c4), text, wave, events);
+}
+
+std::string Fade5(Colour c1, Colour c2, Colour c3, Colour c4, Colour c5, std::string_view text, bool wave,
+                  const EventPump& events) {
+  return FadeRgb5(ColourToRgb(c1), ColourToRgb(c2), ColourToRgb(c3), ColourToRgb(c4), ColourToRgb(c5), text,
+                  wave, events);
+}
+
+std::string FadeN(std::span<const Colour> c, std::string_view text, bool wave, const EventPump& events) {
+  switch (c.size()) {
+    case 2: return Fade2(c[0], c[1], text, wave);
+    case 3: return Fade3(c[0], c[1], c[2], text, wave);
+    case 4: return Fade4(c[0], c[1], c[2], c[3], text, wave, events);
+    case 5: return Fade5(c[0], c[1], c[2], c[3], c[4], text, wave, events);
+    default: return {};
+  }
+}
+
+}  // namespace vulser

@@ -1,0 +1,41 @@
+// The fade: a line of text and two to five colours in, chat HTML out, one
+// "<Font Color=#RRGGBB>" unit per character.
+//
+// Text is UTF-8 and a character is one code point. Lengths are counted in
+// size_t, so any text fades whole and in linear time.
+#pragma once
+
+#include "fade/colour.h"
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vulser {
+
+// Lets the caller's pending window events run; Fade4 and Fade5 call it at the
+// start of every dealing pass. May be empty.
+using EventPump = std::function<void()>;
+
+std::string Fade2(Colour c1, Colour c2, std::string_view text, bool wave);
+std::string Fade3(Colour c1, Colour c2, Colour c3, std::string_view text, bool wave);
+std::string Fade4(Colour c1, Colour c2, Colour c3, Colour c4, std::string_view text, bool wave,
+                  const EventPump& events = {});
+std::string Fade5(Colour c1, Colour c2, Colour c3, Colour c4, Colour c5, std::string_view text, bool wave,
+                  const EventPump& events = {});
+
+std::string FadeRgb2(const RgbTriple& a, const RgbTriple& b, std::string_view text, bool wave);
+std::string FadeRgb3(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, std::string_view text,
+                     bool wave);
+std::string FadeRgb4(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
+                     std::string_view text, bool wave, const EventPump& events);
+std::string FadeRgb5(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
+                     const RgbTriple& e, std::string_view text, bool wave, const EventPump& events);
+
+// The entry for colours.size() (2 to 5): Fade2 .. Fade5. Any other count
+// gives the empty text.
+std::string FadeN(std::span<const Colour> colours, std::string_view text, bool wave,
+                  const EventPump& events = {});
+
+}  // namespace vulser

@@ -1,0 +1,50 @@
+#!/bin/bash
+# vulser-fade end to end: output, exit status and the one-line errors.
+tool=$1
+failures=0
+
+# check NAME STATUS EXPECTED_STDOUT STDIN -- ARGS...
+check() {
+  local name=$1 want_status=$2 want_out=$3 input=$4
+  shift 5
+  local out err status
+  out=$(printf '%b' "$input" | "$tool" "$@" 2>/tmp/vulser-cli-err.$$; echo "status=$?")
+  status=${out##*status=}
+  out=${out%status=*}
+  err=$(cat /tmp/vulser-cli-err.$$)
+  want_out=$(printf '%b.' "$want_out")
+  want_out=${want_out%.}
+  if [[ $status != "$want_status" ]]; then
+    echo "FAIL $name: status $status, expected $want_status ($err)"; failures=$((failures + 1))
+  elif [[ $out != "$want_out" ]]; then
+    echo "FAIL $name: stdout [$out], expected [$want_out]"; failures=$((failures + 1))
+  elif [[ $want_status == 2 && ( $(printf '%s\n' "$err" | wc -l) != 1 || $err != "vulser-fade: "* ) ]]; then
+    echo "FAIL $name: expected one error line, got [$err]"; failures=$((failures + 1))
+  fi
+}
+
+ab='<Font Color=#808080>a<Font Color=#FFFFFF>b\n'
+check two-colours 0 "$ab" '' -- -c 000000 -c '#ffffff' ab
+check words-joined 0 '<Font Color=#808080>a<Font Color=#FFFFFF> <Font Color=#FFFFFF>b\n' '' -- \
+  -c 000000 -c FFFFFF -c FFFFFF a b
+check blanks-and-brackets 0 '<Font Color=#FF0000> <Font Color=#FF0000><<Font Color=#FF0000>>\n' '' -- \
+  -c FF0000 -c FF0000 ' <>'
+check empty-text 0 '\n' '' -- -c 000000 -c FFFFFF ''
+check dash-dash 0 '<Font Color=#FFFFFF>-\n' '' -- -c 000000 -c FFFFFF -- -
+check wave 0 '<Font Color=#808080><sup>a<Font Color=#FFFFFF></sup>b\n' '' -- --wave -c 000000 -c FFFFFF ab
+check ansi 0 '\e[38;2;128;128;128ma\e[38;2;255;255;255mb\e[0m\n' '' -- --ansi -c 000000 -c FFFFFF ab
+check stdin-lines 0 "$ab"'\n<Font Color=#FFFFFF>c\n' 'ab\r\n\nc\n' -- -c 000000 -c FFFFFF
+check stdin-utf8 0 '<Font Color=#FFFFFF>\xc3\xa9\n' '\xc3\xa9' -- -c 000000 -c FFFFFF
+check one-colour 2 '' '' -- -c 000000 ab
+check six-colours 2 '' '' -- -c 000000 -c 000000 -c 000000 -c 000000 -c 000000 -c 000000 ab
+check bad-colour 2 '' '' -- -c 00000G -c FFFFFF ab
+check short-colour 2 '' '' -- -c FFF -c FFFFFF ab
+check missing-colour 2 '' '' -- -c 000000 -c
+check unknown-option 2 '' '' -- --shiny -c 000000 -c FFFFFF ab
+check bad-utf8-arg 2 '' '' -- -c 000000 -c FFFFFF "$(printf 'a\xff')"
+check bad-utf8-stdin 2 '' 'fine\nbro\xc3ken\n' -- -c 000000 -c FFFFFF
+check surrogate 2 '' '\xed\xa0\x80' -- -c 000000 -c FFFFFF
+
+rm -f /tmp/vulser-cli-err.$$
+echo "vulser-fade: $((18 - failures)) of 18 cases passed"
+[[ $failures == 0 ]]

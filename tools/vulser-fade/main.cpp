@@ -1,0 +1,143 @@
+// vulser-fade: fades text from the command line or standard input.
+//
+//   vulser-fade [--wave] [--ansi] -c COLOUR -c COLOUR [-c COLOUR ...] [TEXT ...]
+#include "fade/fade.h"
+#include "fade/utf8.h"
+
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vulser-fade [--wave] [--ansi] -c COLOUR -c COLOUR [-c COLOUR ...] [TEXT ...]\n"
+    "  COLOUR  six hex digits red, green, blue (FF8000 or #ff8000); 2 to 5 colours\n"
+    "  TEXT    the words to fade, joined by single blanks; without TEXT every line\n"
+    "          of standard input (UTF-8) is faded on its own\n"
+    "  --wave  raise and lower the characters with <sup>/<sub> tags\n"
+    "  --ansi  show the fade in 24-bit terminal colours instead of printing HTML\n";
+
+struct Failure {
+  std::string message;
+};
+
+std::optional<vulser::Colour> ParseColour(std::string_view text) {
+  if (!text.empty() && text[0] == '#') text.remove_prefix(1);
+  if (text.size() != 6) return std::nullopt;
+  int rgb[3];
+  for (int i = 0; i < 3; ++i) {
+    int value = 0;
+    for (char c : text.substr(2 * i, 2)) {
+      value *= 16;
+      if (c >= '0' && c <= '9') value += c - '0';
+      else if (c >= 'A' && c <= 'F') value += c - 'A' + 10;
+      else if (c >= 'a' && c <= 'f') value += c - 'a' + 10;
+      else return std::nullopt;
+    }
+    rgb[i] = value;
+  }
+  return vulser::RgbToColour(rgb[0], rgb[1], rgb[2]);
+}
+
+// Shows a FadeHtml as coloured terminal text: every unit is the fixed head,
+// six digits, ">", an optional wave tag and one character.
+std::string ToAnsi(std::string_view html, bool wave) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos + 20 <= html.size()) {
+    const std::string_view digits = html.substr(pos + 13, 6);
+    pos += 20;
+    if (wave) pos += html[pos + 1] == '/' ? 6 : 5;
+    const std::size_t n = vulser::utf8::CharBytes(html, pos);
+    out += "\x1b[38;2;";
+    for (int i = 0; i < 3; ++i) {
+      out += std::to_string(static_cast<int>(vulser::HexTextValue(digits.substr(2 * i, 2))));
+      out += i < 2 ? ';' : 'm';
+    }
+    out.append(html.substr(pos, n));
+    pos += n;
+  }
+  if (!out.empty()) out += "\x1b[0m";
+  return out;
+}
+
+int Run(int argc, char** argv) {
+  bool wave = false;
+  bool ansi = false;
+  bool optionsDone = false;
+  std::vector<vulser::Colour> colours;
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
+      words.emplace_back(arg);
+    } else if (arg == "--") {
+      optionsDone = true;
+    } else if (arg == "--wave") {
+      wave = true;
+    } else if (arg == "--ansi") {
+      ansi = true;
+    } else if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "-c") {
+      if (i + 1 == argc) throw Failure{"-c needs a colour"};
+      const std::string_view value = argv[++i];
+      const auto colour = ParseColour(value);
+      if (!colour) throw Failure{"not a colour (six hex digits red, green, blue): " + std::string(value)};
+      colours.push_back(*colour);
+    } else {
+      throw Failure{"unknown option: " + std::string(arg)};
+    }
+  }
+  if (colours.size() < 2 || colours.size() > 5) {
+    throw Failure{"give 2 to 5 colours with -c, not " + std::to_string(colours.size())};
+  }
+
+  std::vector<std::string> lines;
+  if (!words.empty()) {
+    std::string text;
+    for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
+    lines.push_back(std::move(text));
+  } else {
+    const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    for (std::size_t start = 0; start < input.size();) {
+      std::size_t end = input.find('\n', start);
+      const std::size_t next = end == std::string::npos ? input.size() : end + 1;
+      if (end == std::string::npos) end = input.size();
+      if (end > start && input[end - 1] == '\r') --end;
+      lines.push_back(input.substr(start, end - start));
+      start = next;
+    }
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!vulser::utf8::IsValid(lines[i])) {
+      throw Failure{words.empty() ? "line " + std::to_string(i + 1) + " of standard input is not valid UTF-8"
+                                  : "the text is not valid UTF-8"};
+    }
+  }
+
+  std::string out;
+  for (const auto& line : lines) {
+    const std::string html = vulser::FadeN(colours, line, wave);
+    out += ansi ? ToAnsi(html, wave) : html;
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const Failure& f) {
+    std::fprintf(stderr, "vulser-fade: %s\n", f.message.c_str());
+    return 2;
+  }
+}
