@@ -1,0 +1,373 @@
+#include "platform/sim/sim_desktop.h"
+
+#include "platform/sim/cp1252.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+namespace vulser::sim {
+
+using namespace platform;
+
+namespace {
+
+bool SameClass(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::int64_t Micros(double seconds) { return static_cast<std::int64_t>(std::ceil(seconds * 1e6 - 1e-6)); }
+
+}  // namespace
+
+class SimHook final : public MessageHook {
+ public:
+  explicit SimHook(SimDesktop& desktop) : desktop_(desktop) {}
+  ~SimHook() override { desktop_.Unhook(this); }
+  void Attach(Hwnd window) override { target_ = desktop_.IsWindow(window) ? window : 0; }
+  void Detach() override { target_ = 0; }
+  // A destroyed window is watched no more.
+  Hwnd Target() const override { return desktop_.IsWindow(target_) ? target_ : 0; }
+
+ private:
+  SimDesktop& desktop_;
+  Hwnd target_ = 0;
+};
+
+// Handles are wide on purpose: anything that squeezes one into 32 bits breaks.
+SimDesktop::SimDesktop() : nextHandle_((Hwnd{1} << (sizeof(Hwnd) * 8 - 16)) + 0x10010) {}
+
+SimDesktop::~SimDesktop() = default;
+
+// ---------------------------------------------------------------- windows
+
+std::vector<Hwnd>& SimDesktop::SiblingsOf(Hwnd parent) {
+  return parent == 0 ? topLevel_ : windows_.at(parent).children;
+}
+
+Hwnd SimDesktop::AddWindow(Hwnd parent, std::string className) {
+  const Hwnd h = nextHandle_;
+  nextHandle_ += 4;
+  Window& w = windows_[h];
+  w.parent = parent;
+  w.className = std::move(className);
+  auto& siblings = SiblingsOf(parent);
+  siblings.insert(siblings.begin(), h);
+  return h;
+}
+
+void SimDesktop::RemoveWindow(Hwnd window) {
+  const auto it = windows_.find(window);
+  if (it == windows_.end()) return;
+  for (const Hwnd child : std::vector<Hwnd>(it->second.children)) RemoveWindow(child);
+  auto& siblings = SiblingsOf(it->second.parent);
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+  windows_.erase(window);
+}
+
+Hwnd SimDesktop::Parent(Hwnd window) const {
+  const auto it = windows_.find(window);
+  return it == windows_.end() ? 0 : it->second.parent;
+}
+
+Hwnd SimDesktop::FindWindowA(const char* className) {
+  for (const Hwnd h : topLevel_) {
+    if (SameClass(windows_.at(h).className, className)) return h;
+  }
+  return 0;
+}
+
+Hwnd SimDesktop::FindWindowExA(Hwnd parent, Hwnd childAfter, const char* className) {
+  if (parent != 0 && !IsWindow(parent)) return 0;
+  const auto& siblings = SiblingsOf(parent);
+  auto it = siblings.begin();
+  if (childAfter != 0) {
+    it = std::find(siblings.begin(), siblings.end(), childAfter);
+    if (it == siblings.end()) return 0;
+    ++it;
+  }
+  for (; it != siblings.end(); ++it) {
+    if (SameClass(windows_.at(*it).className, className)) return *it;
+  }
+  return 0;
+}
+
+Hwnd SimDesktop::GetWindow(Hwnd window, unsigned command) {
+  const auto it = windows_.find(window);
+  if (it == windows_.end()) return 0;
+  if (command == kGwChild) return it->second.children.empty() ? 0 : it->second.children.front();
+  if (command != kGwHwndNext) return 0;
+  const auto& siblings = SiblingsOf(it->second.parent);
+  const auto pos = std::find(siblings.begin(), siblings.end(), window);
+  return pos + 1 == siblings.end() ? 0 : *(pos + 1);
+}
+
+int SimDesktop::GetClassNameA(Hwnd window, char* buffer, int size) {
+  const auto it = windows_.find(window);
+  if (it == windows_.end() || size <= 0) {
+    if (size > 0) buffer[0] = '\0';
+    return 0;
+  }
+  const auto n = std::min<std::size_t>(it->second.className.size(), static_cast<std::size_t>(size - 1));
+  std::memcpy(buffer, it->second.className.data(), n);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
+}
+
+std::intptr_t SimDesktop::SendMessageA(Hwnd window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  const auto it = windows_.find(window);
+  if (it == windows_.end()) return 0;
+  Window& w = it->second;
+  switch (message) {
+    case kWmSetText:
+      w.text = reinterpret_cast<const char*>(lParam);
+      return 1;
+    case kWmGetTextLength:
+      return static_cast<std::intptr_t>(w.text.size()) + w.overReport;
+    case kWmGetText: {
+      if (wParam == 0) return 0;
+      const std::size_t n = std::min<std::size_t>(w.text.size(), wParam - 1);
+      char* buffer = reinterpret_cast<char*>(lParam);
+      std::memcpy(buffer, w.text.data(), n);
+      buffer[n] = '\0';
+      return static_cast<std::intptr_t>(n);
+    }
+    case kWmChar:
+      HandleChar(window, static_cast<std::uint32_t>(wParam));
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void SimDesktop::HandleChar(Hwnd box, std::uint32_t ch) {
+  // The hooks hear it first, in their order; one that an earlier handler
+  // moved away is skipped.
+  std::vector<SimHook*> listeners;
+  for (SimHook* hook : hooks_) {
+    if (hook->Target() == box) listeners.push_back(hook);
+  }
+  for (SimHook* hook : listeners) {
+    const bool stillHere = std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end();
+    if (stillHere && hook->Target() == box && hook->OnMessage) hook->OnMessage(ch);
+  }
+  const auto it = windows_.find(box);
+  if (it == windows_.end() || it->second.role != Role::Input) return;
+  Window& w = it->second;
+  if (ch == 13) {
+    if (w.text.empty()) return;  // the client sends no empty line
+    std::string line = std::move(w.text);
+    w.text.clear();
+    received_.push_back(line);
+    std::string name;
+    for (const auto& [n, h] : documents_) {
+      if (h == w.document) name = n;
+    }
+    if (const Hwnd display = DisplayOf(w.document); display != 0) windows_.at(display).text += line + "\n";
+    Note("room " + name + " received: " + Cp1252ToUtf8(line));
+  } else if (ch == 8) {
+    if (!w.text.empty()) w.text.pop_back();
+  } else if (ch >= 32 && ch <= 255) {
+    w.text += static_cast<char>(ch);
+  }
+}
+
+std::string SimDesktop::ToAnsi(std::string_view utf8) { return Utf8ToCp1252(utf8); }
+std::string SimDesktop::FromAnsi(std::string_view ansi) { return Cp1252ToUtf8(ansi); }
+
+std::string SimDesktop::Text(Hwnd window) const {
+  const auto it = windows_.find(window);
+  return it == windows_.end() ? std::string() : it->second.text;
+}
+
+void SimDesktop::SetText(Hwnd window, std::string bytes) {
+  if (const auto it = windows_.find(window); it != windows_.end()) it->second.text = std::move(bytes);
+}
+
+void SimDesktop::SetOverReport(Hwnd box, int extra) {
+  if (const auto it = windows_.find(box); it != windows_.end()) it->second.overReport = extra;
+}
+
+void SimDesktop::Note(const std::string& line) {
+  if (log) log(line);
+}
+
+// ---------------------------------------------------------------- client
+
+void SimDesktop::StartClient() {
+  if (frame_ != 0) return;
+  frame_ = AddWindow(0, "AOL Frame25");
+  mdi_ = AddWindow(frame_, "MDIClient");
+}
+
+void SimDesktop::QuitClient() {
+  RemoveWindow(frame_);
+  frame_ = mdi_ = 0;
+  documents_.clear();
+}
+
+Hwnd SimDesktop::OpenDocument(const std::string& name, const std::vector<std::string>& childClasses) {
+  if (mdi_ == 0) return 0;
+  CloseDocument(name);
+  const Hwnd doc = AddWindow(mdi_, "AOL Child");
+  int richBoxes = 0;
+  // Children are created bottom first so that they end up in the given order.
+  std::vector<Hwnd> made;
+  for (auto it = childClasses.rbegin(); it != childClasses.rend(); ++it) made.push_back(AddWindow(doc, *it));
+  for (const Hwnd h : windows_.at(doc).children) {
+    Window& w = windows_.at(h);
+    w.document = doc;
+    if (SameClass(w.className, "RICHCNTL")) w.role = ++richBoxes == 1 ? Role::Display : Role::Input;
+  }
+  documents_[name] = doc;
+  return doc;
+}
+
+Hwnd SimDesktop::OpenRoom(const std::string& name) {
+  return OpenDocument(name, {"RICHCNTL", "RICHCNTL", "_AOL_Listbox", "_AOL_Icon"});
+}
+
+void SimDesktop::CloseDocument(const std::string& name) {
+  const auto it = documents_.find(name);
+  if (it == documents_.end()) return;
+  RemoveWindow(it->second);
+  documents_.erase(it);
+}
+
+void SimDesktop::BringDocumentToTop(const std::string& name) {
+  const Hwnd doc = Document(name);
+  if (doc == 0) return;
+  auto& siblings = windows_.at(mdi_).children;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), doc), siblings.end());
+  siblings.insert(siblings.begin(), doc);
+}
+
+Hwnd SimDesktop::Document(const std::string& name) const {
+  const auto it = documents_.find(name);
+  return it == documents_.end() ? 0 : it->second;
+}
+
+Hwnd SimDesktop::TopDocument() const {
+  if (mdi_ == 0) return 0;
+  const auto& docs = windows_.at(mdi_).children;
+  return docs.empty() ? 0 : docs.front();
+}
+
+Hwnd SimDesktop::TopChatRoom() const {
+  if (mdi_ == 0) return 0;
+  for (const Hwnd doc : windows_.at(mdi_).children) {
+    if (InputBoxOf(doc) != 0) return doc;
+  }
+  return 0;
+}
+
+Hwnd SimDesktop::InputBoxOf(Hwnd document) const {
+  const auto it = windows_.find(document);
+  if (it == windows_.end()) return 0;
+  for (const Hwnd h : it->second.children) {
+    if (windows_.at(h).role == Role::Input) return h;
+  }
+  return 0;
+}
+
+Hwnd SimDesktop::DisplayOf(Hwnd document) const {
+  const auto it = windows_.find(document);
+  if (it == windows_.end()) return 0;
+  for (const Hwnd h : it->second.children) {
+    if (windows_.at(h).role == Role::Display) return h;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- hooks
+
+std::unique_ptr<MessageHook> SimDesktop::CreateHook() {
+  auto hook = std::make_unique<SimHook>(*this);
+  hooks_.push_back(hook.get());
+  return hook;
+}
+
+void SimDesktop::PutHookFirst(const MessageHook& hook) {
+  const auto it = std::find(hooks_.begin(), hooks_.end(), &hook);
+  if (it != hooks_.end()) std::rotate(hooks_.begin(), it, it + 1);
+}
+
+void SimDesktop::Unhook(SimHook* hook) { hooks_.erase(std::remove(hooks_.begin(), hooks_.end(), hook), hooks_.end()); }
+
+// ---------------------------------------------------------------- time
+
+double SimDesktop::Now() { return static_cast<double>(now_) / 1e6; }
+
+void SimDesktop::DoEvents() {
+  // One pass: what is due now runs once, earliest first.
+  while (!scheduled_.empty() && scheduled_.begin()->first <= now_) {
+    auto action = std::move(scheduled_.begin()->second);
+    scheduled_.erase(scheduled_.begin());
+    action();
+  }
+  std::vector<std::pair<std::int64_t, int>> due;
+  for (const auto& [id, t] : timers_) {
+    if (t.enabled && !t.running && t.due <= now_) due.emplace_back(t.due, id);
+  }
+  std::sort(due.begin(), due.end());
+  for (const auto& [when, id] : due) {
+    const auto it = timers_.find(id);
+    if (it == timers_.end() || !it->second.enabled || it->second.running) continue;
+    Timer& t = it->second;
+    t.due = now_ + t.interval;
+    t.running = true;
+    auto tick = t.tick;  // the handler may remove its own timer
+    tick();
+    if (const auto again = timers_.find(id); again != timers_.end()) again->second.running = false;
+  }
+}
+
+void SimDesktop::WaitForEvents(double deadline) {
+  std::int64_t nextEvent = scheduled_.empty() ? INT64_MAX : scheduled_.begin()->first;
+  for (const auto& [id, t] : timers_) {
+    if (t.enabled && !t.running) nextEvent = std::min(nextEvent, t.due);
+  }
+  if (nextEvent <= now_) return;  // something is pending already
+  // Time always moves, so a caller waiting for a deadline gets there.
+  now_ = std::max(std::min(nextEvent, Micros(deadline)), now_ + 1);
+}
+
+void SimDesktop::Wait(double seconds) {
+  const std::int64_t target = now_ + Micros(seconds);
+  DoEvents();
+  while (now_ < target) {
+    WaitForEvents(static_cast<double>(target) / 1e6);
+    DoEvents();
+  }
+}
+
+void SimDesktop::At(double time, std::function<void()> action) { scheduled_.emplace(Micros(time), std::move(action)); }
+
+int SimDesktop::AddTimer(std::function<void()> tick) {
+  const int id = nextTimer_++;
+  timers_[id].tick = std::move(tick);
+  return id;
+}
+
+void SimDesktop::SetTimer(int id, bool enabled, double intervalSeconds) {
+  const auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  Timer& t = it->second;
+  t.interval = std::max<std::int64_t>(1, Micros(intervalSeconds));
+  if (enabled && !t.enabled) t.due = now_ + t.interval;
+  t.enabled = enabled;
+}
+
+bool SimDesktop::TimerEnabled(int id) const {
+  const auto it = timers_.find(id);
+  return it != timers_.end() && it->second.enabled;
+}
+
+void SimDesktop::RemoveTimer(int id) { timers_.erase(id); }
+
+}  // namespace vulser::sim

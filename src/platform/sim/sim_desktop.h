@@ -1,0 +1,126 @@
+// An in-memory desktop: a window tree, the chat client's windows and
+// behaviour, message hooks and simulated time. Tests and vulser-sim run the
+// program's logic on it; nothing here touches a real window system.
+#pragma once
+
+#include "platform/message_hook.h"
+#include "platform/window_system.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vulser::sim {
+
+using platform::Hwnd;
+
+class SimHook;
+
+class SimDesktop final : public platform::WindowSystem, public platform::EventLoop, public platform::HookFactory {
+ public:
+  SimDesktop();
+  ~SimDesktop() override;
+
+  // --- window system ---
+  Hwnd FindWindowA(const char* className) override;
+  Hwnd FindWindowExA(Hwnd parent, Hwnd childAfter, const char* className) override;
+  Hwnd GetWindow(Hwnd window, unsigned command) override;
+  int GetClassNameA(Hwnd window, char* buffer, int size) override;
+  std::intptr_t SendMessageA(Hwnd window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+  std::string ToAnsi(std::string_view utf8) override;
+  std::string FromAnsi(std::string_view ansi) override;
+
+  // A new window on top of its siblings; parent 0 makes it top-level.
+  Hwnd AddWindow(Hwnd parent, std::string className);
+  // Destroys the window and everything under it.
+  void RemoveWindow(Hwnd window);
+  bool IsWindow(Hwnd window) const { return windows_.count(window) != 0; }
+  Hwnd Parent(Hwnd window) const;
+
+  // --- the chat client ---
+  void StartClient();
+  void QuitClient();  // all its windows go
+  bool ClientRunning() const { return frame_ != 0; }
+  // A document window on top of the MDI client, with children of the given
+  // classes in order. Its first "RICHCNTL" shows what the document receives;
+  // the second is an input box that sends its text on Enter.
+  Hwnd OpenDocument(const std::string& name, const std::vector<std::string>& childClasses);
+  Hwnd OpenRoom(const std::string& name);  // display, input box, member list, button
+  void CloseDocument(const std::string& name);
+  void BringDocumentToTop(const std::string& name);
+  Hwnd Document(const std::string& name) const;  // 0 if not open
+  Hwnd TopDocument() const;
+  Hwnd TopChatRoom() const;  // the topmost document with an input box
+  Hwnd InputBoxOf(Hwnd document) const;
+  Hwnd DisplayOf(Hwnd document) const;
+
+  // Every line the documents received, in order, as the client's bytes.
+  const std::vector<std::string>& Received() const { return received_; }
+  std::string Text(Hwnd window) const;  // bytes
+  void SetText(Hwnd window, std::string bytes);  // as the user would, no hooks
+  // The box answers WM_GETTEXTLENGTH with `extra` bytes more than it copies.
+  void SetOverReport(Hwnd box, int extra);
+
+  // --- hooks ---
+  std::unique_ptr<platform::MessageHook> CreateHook() override;
+  // Which hook hears a message first when several watch one window.
+  void PutHookFirst(const platform::MessageHook& hook);
+
+  // --- time and events ---
+  double Now() override;
+  void DoEvents() override;
+  void WaitForEvents(double deadline) override;
+  // Lets simulated time pass: due timers fire and pending events run.
+  void Wait(double seconds);
+  // Runs `action` once when the clock reaches `time`.
+  void At(double time, std::function<void()> action);
+  int AddTimer(std::function<void()> tick);  // off until enabled
+  void SetTimer(int id, bool enabled, double intervalSeconds);
+  bool TimerEnabled(int id) const;
+  void RemoveTimer(int id);
+
+  // Every notable thing that happens, as one line of text (for transcripts).
+  std::function<void(const std::string&)> log;
+
+ private:
+  friend class SimHook;
+  enum class Role { Plain, Display, Input };
+  struct Window {
+    Hwnd parent = 0;
+    std::string className;
+    std::vector<Hwnd> children;  // z-order, top first
+    std::string text;
+    Role role = Role::Plain;
+    Hwnd document = 0;
+    int overReport = 0;
+  };
+  struct Timer {
+    std::function<void()> tick;
+    bool enabled = false;
+    bool running = false;
+    std::int64_t interval = 0, due = 0;  // microseconds
+  };
+
+  std::vector<Hwnd>& SiblingsOf(Hwnd parent);
+  void Note(const std::string& line);
+  void HandleChar(Hwnd box, std::uint32_t ch);
+  void Unhook(SimHook* hook);
+
+  std::unordered_map<Hwnd, Window> windows_;
+  std::vector<Hwnd> topLevel_;
+  Hwnd nextHandle_;
+  Hwnd frame_ = 0, mdi_ = 0;
+  std::map<std::string, Hwnd> documents_;
+  std::vector<std::string> received_;
+  std::vector<SimHook*> hooks_;  // in the order they hear a message
+  std::int64_t now_ = 0;         // microseconds
+  std::map<int, Timer> timers_;
+  int nextTimer_ = 1;
+  std::multimap<std::int64_t, std::function<void()>> scheduled_;
+};
+
+}  // namespace vulser::sim

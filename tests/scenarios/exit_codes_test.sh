@@ -1,0 +1,30 @@
+#!/bin/bash
+# vulser-sim's exit status: 0 when all holds, 1 at a failed expectation,
+# 2 at a line it cannot read; errors name file:line.
+sim=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+failures=0
+check() {  # check NAME STATUS WHERE CONTENT
+  printf '%b' "$4" >"$dir/$1.scenario"
+  "$sim" "$dir/$1.scenario" >/dev/null 2>"$dir/err"
+  local status=$?
+  if [[ $status != "$2" ]]; then
+    echo "FAIL $1: status $status, expected $2"; failures=$((failures + 1))
+  elif [[ $2 != 0 ]] && ! grep -q "$1.scenario:$3:" "$dir/err"; then
+    echo "FAIL $1: no $3 in [$(cat "$dir/err")]"; failures=$((failures + 1))
+  fi
+}
+check pass 0 - '# comment\n\nclient start\nexpect lines 0\n'
+check mismatch 1 3 'client start\n\nexpect lines 1\nbogus\n'
+check unknown 2 2 'client start\nbogus step\n'
+check words 2 1 'room open two words\n'
+check double-blank 2 1 'room  open x\n'
+check escape 2 1 'send \\q\n'
+check short-u 2 1 'send \\u12\n'
+check number 2 1 'wait soon\n'
+check utf8 2 1 'send \xff\n'
+"$sim" "$dir/missing.scenario" >/dev/null 2>&1
+[[ $? == 2 ]] || { echo "FAIL missing file"; failures=$((failures + 1)); }
+echo "vulser-sim exit codes: $((10 - failures)) of 10 cases passed"
+[[ $failures == 0 ]]

@@ -1,0 +1,259 @@
+#include "runner.h"
+
+#include "fade/utf8.h"
+#include "platform/sim/cp1252.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+namespace vulser::scenario {
+
+namespace {
+
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    words.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+Runner::Runner(std::ostream& transcript) : out_(transcript), chat_(desktop_, desktop_) {
+  desktop_.log = [this](const std::string& line) { out_ << "  " << line << "\n"; };
+  for (const char* name : {"SubClass1", "SubClass2"}) {
+    auto hook = desktop_.CreateHook();
+    hook->OnMessage = [this, name = std::string(name)](std::uint32_t wParam) {
+      ++reports_[name];
+      out_ << "  " << name << " reported " << wParam << "\n";
+    };
+    hooks_[name] = std::move(hook);
+  }
+  AddChatSteps();
+}
+
+Runner::~Runner() = default;
+
+void Runner::Add(const std::string& key, Takes takes, std::size_t words, Handler run) {
+  commands_[key] = Command{takes, words, std::move(run)};
+}
+
+void Runner::Step(const std::string& line) {
+  // The longest command that the line begins with, followed by a blank or
+  // the end of the line.
+  const Command* command = nullptr;
+  std::size_t keyLength = 0;
+  for (const auto& [key, c] : commands_) {
+    if (line.compare(0, key.size(), key) == 0 && (line.size() == key.size() || line[key.size()] == ' ') &&
+        key.size() >= keyLength) {
+      command = &c;
+      keyLength = key.size();
+    }
+  }
+  if (command == nullptr) throw BadStep{"unknown step"};
+  const std::string rest = line.size() > keyLength ? line.substr(keyLength + 1) : std::string();
+  std::vector<std::string> words;
+  std::string text;
+  switch (command->takes) {
+    case Takes::Nothing:
+      if (line.size() != keyLength) throw BadStep{"nothing may follow this step"};
+      break;
+    case Takes::Words:
+      if (line.size() > keyLength) words = SplitWords(rest);
+      if (words.size() != command->words) {
+        throw BadStep{"expected " + std::to_string(command->words) + " word(s) after the step"};
+      }
+      for (const auto& w : words) {
+        if (w.empty()) throw BadStep{"words are separated by single blanks"};
+      }
+      break;
+    case Takes::Text:
+      text = Unescape(rest);
+      break;
+  }
+  const double before = desktop_.Now();
+  command->run(words, text);
+  if (const double passed = desktop_.Now() - before; passed > 0) {
+    out_ << "  (" << std::llround(passed * 1000) << " ms passed)\n";
+  }
+}
+
+std::string Runner::Unescape(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) throw BadStep{"a lone \\ at the end of the line"};
+    switch (text[i]) {
+      case 'r': out += '\r'; break;
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case '\\': out += '\\'; break;
+      case 'u': {
+        unsigned cp = 0;
+        const auto digits = text.substr(i + 1, 4);
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, 16);
+        if (digits.size() != 4 || ec != std::errc() || end != digits.data() + 4) {
+          throw BadStep{"\\u needs four hex digits"};
+        }
+        utf8::Append(cp, out);
+        i += 4;
+        break;
+      }
+      default: throw BadStep{std::string("unknown escape \\") + text[i]};
+    }
+  }
+  return out;
+}
+
+platform::MessageHook& Runner::HookNamed(const std::string& name) {
+  const auto it = hooks_.find(name);
+  if (it == hooks_.end()) throw BadStep{"no hook called " + name};
+  return *it->second;
+}
+
+void Runner::Expect(const std::string& expected, const std::string& actual) {
+  if (expected != actual) throw Mismatch{expected, actual};
+}
+
+double Runner::Number(const std::string& word) {
+  char* end = nullptr;
+  const double value = std::strtod(word.c_str(), &end);
+  if (word.empty() || end != word.c_str() + word.size() || !std::isfinite(value)) {
+    throw BadStep{"not a number: " + word};
+  }
+  return value;
+}
+
+void Runner::AddChatSteps() {
+  auto& d = desktop_;
+  Add("client start", Takes::Nothing, 0, [&d](auto&, auto&) { d.StartClient(); });
+  Add("client quit", Takes::Nothing, 0, [&d](auto&, auto&) { d.QuitClient(); });
+  Add("room open", Takes::Words, 1, [&d](auto& w, auto&) { d.OpenRoom(w[0]); });
+  Add("room front", Takes::Words, 1, [&d](auto& w, auto&) { d.BringDocumentToTop(w[0]); });
+  Add("room close", Takes::Words, 1, [&d](auto& w, auto&) { d.CloseDocument(w[0]); });
+  Add("doc open", Takes::Text, 0, [&d](auto&, const std::string& text) {
+    // NAME, then the classes of its children, if any (a mail window has none
+    // that the client's chat rooms have).
+    auto words = SplitWords(text);
+    if (words.empty() || words[0].empty()) throw BadStep{"doc open needs a name"};
+    const std::string name = words[0];
+    words.erase(words.begin());
+    d.OpenDocument(name, words.empty() ? std::vector<std::string>{"_AOL_Edit", "_AOL_Button"} : words);
+  });
+  Add("doc front", Takes::Words, 1, [&d](auto& w, auto&) { d.BringDocumentToTop(w[0]); });
+  Add("doc close", Takes::Words, 1, [&d](auto& w, auto&) { d.CloseDocument(w[0]); });
+
+  // The user's own typing goes into the top document's input box, if it has one.
+  Add("box type", Takes::Text, 0, [this, &d](auto&, const std::string& text) {
+    const std::string bytes = d.ToAnsi(text);
+    for (unsigned char c : bytes) d.SendMessageA(d.InputBoxOf(d.TopDocument()), platform::kWmChar, c, 0);
+  });
+  Add("box enter", Takes::Nothing, 0,
+      [&d](auto&, auto&) { d.SendMessageA(d.InputBoxOf(d.TopDocument()), platform::kWmChar, 13, 0); });
+  Add("box set", Takes::Text, 0,
+      [&d](auto&, const std::string& text) { d.SetText(d.InputBoxOf(d.TopDocument()), d.ToAnsi(text)); });
+  Add("box overreport", Takes::Words, 1, [this, &d](auto& w, auto&) {
+    d.SetOverReport(d.InputBoxOf(d.TopDocument()), static_cast<int>(Number(w[0])));
+  });
+  Add("send", Takes::Text, 0, [this](auto&, const std::string& text) { chat_.SendChatLine(text); });
+  Add("clear", Takes::Nothing, 0, [this](auto&, auto&) { chat_.ClearChatDisplay(); });
+
+  Add("attach", Takes::Words, 1, [this](auto& w, auto&) {
+    HookNamed(w[0]).Attach(chat_.FindChatInputBox(chat_.FindChatRoom()));
+  });
+  Add("detach", Takes::Words, 1, [this](auto& w, auto&) { HookNamed(w[0]).Detach(); });
+  Add("hook order", Takes::Words, 1, [this, &d](auto& w, auto&) { d.PutHookFirst(HookNamed(w[0])); });
+
+  Add("wait", Takes::Words, 1, [this, &d](auto& w, auto&) {
+    const double seconds = Number(w[0]);
+    if (seconds < 0) throw BadStep{"time does not run backwards"};
+    d.Wait(seconds);
+  });
+  Add("after", Takes::Text, 0, [this, &d](auto&, const std::string& text) {
+    // after SECONDS STEP: the step runs when that much simulated time has
+    // passed, even in the middle of another step's pause.
+    const std::size_t blank = text.find(' ');
+    if (blank == std::string::npos) throw BadStep{"after SECONDS STEP"};
+    const double seconds = Number(text.substr(0, blank));
+    const std::string step = text.substr(blank + 1);
+    d.At(d.Now() + seconds, [this, step] {
+      out_ << "> (later) " << step << "\n";
+      Step(step);
+    });
+  });
+
+  Add("expect lines", Takes::Words, 1, [this, &d](auto& w, auto&) {
+    Expect(w[0], std::to_string(d.Received().size()));
+  });
+  Add("expect sent", Takes::Text, 0, [this, &d](auto&, const std::string& text) {
+    Expect(text, d.Received().empty() ? "(no line)" : sim::Cp1252ToUtf8(d.Received().back()));
+  });
+  Add("expect bytes", Takes::Words, 1, [this, &d](auto& w, auto&) {
+    Expect(w[0], d.Received().empty() ? "(no line)" : Hex(d.Received().back()));
+  });
+  Add("expect box", Takes::Text, 0, [this, &d](auto&, const std::string& text) {
+    Expect(text, sim::Cp1252ToUtf8(d.Text(d.InputBoxOf(d.TopChatRoom()))));
+  });
+  Add("expect display", Takes::Text, 0, [this, &d](auto&, const std::string& text) {
+    Expect(text, sim::Cp1252ToUtf8(d.Text(d.DisplayOf(d.TopChatRoom()))));
+  });
+  Add("expect reports", Takes::Words, 2, [this](auto& w, auto&) {
+    HookNamed(w[0]);
+    Expect(w[1], std::to_string(reports_[w[0]]));
+  });
+  Add("expect clock", Takes::Words, 1, [this, &d](auto& w, auto&) {
+    // Simulated seconds since the file began, to the millisecond.
+    const auto millis = [](double s) { return std::to_string(std::llround(s * 1000)); };
+    Expect(millis(Number(w[0])) + " ms", millis(d.Now()) + " ms");
+  });
+}
+
+int RunFile(const std::string& path, std::ostream& transcript, std::ostream& errors) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    errors << path << ": cannot open\n";
+    return 2;
+  }
+  Runner runner(transcript);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const std::string where = path + ":" + std::to_string(number);
+    try {
+      if (!utf8::IsValid(line)) throw BadStep{"not valid UTF-8"};
+      transcript << "> " << line << "\n";
+      runner.Step(line);
+    } catch (const BadStep& bad) {
+      errors << where << ": cannot read step: " << bad.why << "\n  " << line << "\n";
+      return 2;
+    } catch (const Mismatch& m) {
+      errors << where << ": expectation failed\n  " << line << "\n  expected: " << m.expected
+             << "\n  actual:   " << m.actual << "\n";
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace vulser::scenario

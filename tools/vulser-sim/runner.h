@@ -1,0 +1,64 @@
+// Plays scenario files on a fresh in-memory desktop each and checks their
+// expectations. The format is described in docs/scenarios.md.
+#pragma once
+
+#include "chat/chat_bridge.h"
+#include "platform/sim/sim_desktop.h"
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vulser::scenario {
+
+// A line the runner cannot read.
+struct BadStep {
+  std::string why;
+};
+// An expectation that did not hold.
+struct Mismatch {
+  std::string expected, actual;
+};
+
+class Runner {
+ public:
+  explicit Runner(std::ostream& transcript);
+  ~Runner();
+
+  // Runs one step. Throws BadStep or Mismatch.
+  void Step(const std::string& line);
+
+  // Turns the escapes \r \n \t \\ \uXXXX into characters (UTF-8).
+  static std::string Unescape(std::string_view text);
+
+ private:
+  enum class Takes { Nothing, Words, Text };
+  using Handler = std::function<void(const std::vector<std::string>& words, const std::string& text)>;
+  struct Command {
+    Takes takes;
+    std::size_t words;  // how many words it takes (Words only)
+    Handler run;
+  };
+  void Add(const std::string& key, Takes takes, std::size_t words, Handler run);
+  void AddChatSteps();
+
+  platform::MessageHook& HookNamed(const std::string& name);
+  void Expect(const std::string& expected, const std::string& actual);
+  double Number(const std::string& word);
+
+  std::ostream& out_;
+  sim::SimDesktop desktop_;
+  chat::ChatBridge chat_;
+  std::map<std::string, std::unique_ptr<platform::MessageHook>> hooks_;
+  std::map<std::string, int> reports_;
+  std::map<std::string, Command> commands_;
+};
+
+// Runs every step of a file; returns 0, 1 (an expectation failed) or 2 (a
+// line could not be read), printing file:line and why for the last two.
+int RunFile(const std::string& path, std::ostream& transcript, std::ostream& errors);
+
+}  // namespace vulser::scenario
