@@ -2,8 +2,10 @@
 
 #include "fade/utf8.h"
 #include "platform/sim/cp1252.h"
+#include "ui/layout.h"
 
 #include <charconv>
+#include <optional>
 #include <cmath>
 #include <fstream>
 #include <ostream>
@@ -47,6 +49,7 @@ Runner::Runner(std::ostream& transcript) : out_(transcript), chat_(desktop_, des
     hooks_[name] = std::move(hook);
   }
   AddChatSteps();
+  AddToolbarSteps();
 }
 
 Runner::~Runner() = default;
@@ -126,6 +129,9 @@ std::string Runner::Unescape(std::string_view text) {
 }
 
 platform::MessageHook& Runner::HookNamed(const std::string& name) {
+  // Once the toolbar runs, the names are its own hook objects.
+  if (app_ && name == "SubClass1") return app_->SubClass1();
+  if (app_ && name == "SubClass2") return app_->SubClass2();
   const auto it = hooks_.find(name);
   if (it == hooks_.end()) throw BadStep{"no hook called " + name};
   return *it->second;
@@ -225,6 +231,174 @@ void Runner::AddChatSteps() {
     // Simulated seconds since the file began, to the millisecond.
     const auto millis = [](double s) { return std::to_string(std::llround(s * 1000)); };
     Expect(millis(Number(w[0])) + " ms", millis(d.Now()) + " ms");
+  });
+}
+
+ui::Vulse& Runner::App() {
+  if (!app_) throw BadStep{"the toolbar is not running: app start first"};
+  return *app_;
+}
+
+sim::SimForm& Runner::Toolbar() {
+  App();
+  return *toolkit_.LastForm();
+}
+
+namespace {
+
+std::string ColourText(Colour c) { return HtmlColourText(ColourToRgb(c)); }
+
+Colour ParseColour(const std::string& word) {
+  if (word.size() != 6 || word.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) {
+    throw BadStep{"not a colour RRGGBB: " + word};
+  }
+  return RgbToColour(static_cast<int>(HexTextValue(word.substr(0, 2))), static_cast<int>(HexTextValue(word.substr(2, 2))),
+                     static_cast<int>(HexTextValue(word.substr(4, 2))));
+}
+
+platform::MouseButton ParseButton(const std::string& word) {
+  if (word == "left") return platform::MouseButton::Left;
+  if (word == "right") return platform::MouseButton::Right;
+  if (word == "middle") return platform::MouseButton::Middle;
+  throw BadStep{"not a mouse button: " + word};
+}
+
+std::string OnOff(bool on) { return on ? "on" : "off"; }
+
+// "1 3", or `none` for an empty list.
+std::string Listed(const std::vector<int>& numbers, const char* none) {
+  std::ostringstream out;
+  for (std::size_t i = 0; i < numbers.size(); ++i) out << (i ? " " : "") << numbers[i];
+  return numbers.empty() ? none : out.str();
+}
+
+}  // namespace
+
+void Runner::AddToolbarSteps() {
+  Add("app start", Takes::Nothing, 0, [this](auto&, auto&) {
+    if (app_) throw BadStep{"the toolbar runs already"};
+    hooks_.clear();
+    app_ = std::make_unique<ui::Vulse>(
+        ui::Services{desktop_, desktop_, desktop_, toolkit_, toolkit_, toolkit_, toolkit_});
+    // Hook reports show in the transcript and are counted, then handled.
+    for (const char* name : {"SubClass1", "SubClass2"}) {
+      platform::MessageHook& hook = HookNamed(name);
+      hook.OnMessage = [this, name = std::string(name), handler = hook.OnMessage](std::uint32_t wParam) {
+        ++reports_[name];
+        out_ << "  " << name << " reported " << wParam << "\n";
+        if (handler) handler(wParam);
+      };
+    }
+    app_->Start();
+  });
+
+  Add("click", Takes::Words, 1, [this](auto& w, auto&) {
+    sim::SimForm& form = Toolbar();
+    for (const auto& [item, caption] : form.Spec().menu) {
+      if (item == w[0]) return form.Menu().UserChoose(item);
+    }
+    if (!form.Has(w[0])) throw BadStep{"no control " + w[0]};
+    form.LabelNamed(w[0]).UserClick();
+  });
+  Add("press", Takes::Words, 2, [this](auto& w, auto&) { Toolbar().LabelNamed(w[0]).UserPress(ParseButton(w[1])); });
+  Add("release", Takes::Words, 1, [this](auto& w, auto&) { Toolbar().LabelNamed(w[0]).UserRelease(); });
+  Add("scroll", Takes::Words, 2, [this](auto& w, auto&) {
+    const double value = Number(w[1]);
+    if (value != std::floor(value) || value < 0 || value > 255) throw BadStep{"a slider goes from 0 to 255"};
+    Toolbar().ScrollBarNamed(w[0]).UserScroll(static_cast<int>(value));
+  });
+  Add("line type", Takes::Text, 0, [this](auto&, const std::string& text) {
+    sim::SimTextBox& line = Toolbar().TextBoxNamed("Text1");
+    for (std::size_t pos = 0; pos < text.size();) line.UserType(utf8::Decode(text, pos));
+  });
+  Add("line enter", Takes::Nothing, 0, [this](auto&, auto&) { Toolbar().TextBoxNamed("Text1").UserType(13); });
+  Add("pixel", Takes::Words, 3, [this](auto& w, auto&) {
+    const auto colour = w[2] == "none" ? std::nullopt : std::optional<Colour>(ParseColour(w[2]));
+    toolkit_.SetPixel(static_cast<int>(Number(w[0])), static_cast<int>(Number(w[1])), colour);
+  });
+  Add("pointer", Takes::Words, 2, [this](auto& w, auto&) {
+    toolkit_.SetPointerPos(static_cast<int>(Number(w[0])), static_cast<int>(Number(w[1])));
+  });
+  Add("random", Takes::Text, 0, [this](auto&, const std::string& text) {
+    for (const auto& word : SplitWords(text)) {
+      const double r = Number(word);
+      if (r < 0 || r >= 1) throw BadStep{"random values lie in [0, 1)"};
+      toolkit_.Force(r);
+    }
+  });
+
+  Add("expect swatch", Takes::Words, 2, [this](auto& w, auto&) {
+    const int k = static_cast<int>(Number(w[0]));
+    if (k < 1 || k > 5) throw BadStep{"swatches are 1 to 5"};
+    Expect(ColourText(ParseColour(w[1])), ColourText(App().SwatchColour(k)));
+  });
+  Add("expect slider", Takes::Words, 2, [this](auto& w, auto&) {
+    Expect(w[1], std::to_string(Toolbar().ScrollBarNamed("HScroll" + w[0]).Value()));
+  });
+  Add("expect shown", Takes::Words, 1, [this](auto& w, auto&) {
+    // The swatches with visible sliders; one with only some visible shows as "K?".
+    std::ostringstream shown;
+    for (int k = 1; k <= 5; ++k) {
+      int visible = 0;
+      for (const char* slider : ui::kSwatches[k - 1].sliders) visible += Toolbar().ScrollBarNamed(slider).Visible();
+      if (visible > 0) shown << (shown.tellp() > 0 ? " " : "") << k << (visible < 3 ? "?" : "");
+    }
+    Expect(w[0], shown.tellp() > 0 ? shown.str() : "none");
+  });
+  Add("expect marked", Takes::Words, 1, [this](auto& w, auto&) {
+    std::vector<int> marked;
+    for (int k = 1; k <= 5; ++k) {
+      if (Toolbar().LabelNamed(ui::kSwatches[k - 1].label).Border()) marked.push_back(k);
+    }
+    Expect(w[0], Listed(marked, "none"));
+  });
+  Add("expect colours", Takes::Words, 1, [this](auto& w, auto&) {
+    std::vector<int> checked;
+    for (const auto& item : ui::kCountItems) {
+      if (Toolbar().Menu().Checked(item.name)) checked.push_back(item.count);
+    }
+    Expect(w[0], Listed(checked, "none"));
+  });
+  Add("expect line", Takes::Text, 0, [this](auto&, const std::string& text) {
+    Expect(text, Toolbar().TextBoxNamed("Text1").Text());
+  });
+  Add("expect hook", Takes::Words, 1, [this](auto& w, auto&) { Expect(w[0], OnOff(App().SubClass2().Target() != 0)); });
+  Add("expect autofade", Takes::Words, 1,
+      [this](auto& w, auto&) { Expect(w[0], OnOff(App().SubClass1().Target() != 0)); });
+  Add("expect window", Takes::Words, 1, [this](auto& w, auto&) {
+    sim::SimForm& f = Toolbar();
+    const std::map<std::string, bool> states = {{"topmost", f.Topmost()}, {"minimised", f.Minimised()},
+                                                {"ended", f.Ended()},     {"shown", f.Shown()},
+                                                {"normal", !f.Minimised()}};
+    const auto it = states.find(w[0]);
+    if (it == states.end()) throw BadStep{"windows are topmost, minimised, ended, shown or normal"};
+    Expect(w[0], it->second ? w[0] : "not " + w[0]);
+  });
+  Add("expect moves", Takes::Words, 1, [this](auto& w, auto&) { Expect(w[0], std::to_string(Toolbar().Moves())); });
+  Add("expect position", Takes::Words, 2, [this](auto& w, auto&) {
+    const auto& spec = Toolbar().Spec();
+    Expect(w[0] + " " + w[1], std::to_string(spec.left) + " " + std::to_string(spec.top));
+  });
+  Add("expect picking", Takes::Words, 1, [this](auto& w, auto&) {
+    std::vector<int> picking;
+    for (int k = 1; k <= 5; ++k) {
+      if (Toolbar().TimerNamed(ui::kSwatches[k - 1].timer).Enabled()) picking.push_back(k);
+    }
+    Expect(w[0], Listed(picking, "0"));
+  });
+  Add("expect pointer", Takes::Words, 1, [this](auto& w, auto&) {
+    Expect(w[0], Toolbar().PointerOf("Picture2") == platform::Pointer::UpArrow ? "uparrow" : "default");
+  });
+  Add("expect preview", Takes::Text, 0, [this](auto&, const std::string& text) {
+    std::string drawn;
+    for (const auto& g : Toolbar().SurfaceNamed("Picture2").Glyphs()) drawn += g.text;
+    Expect(text, drawn);
+  });
+  Add("expect preview-colour", Takes::Words, 2, [this](auto& w, auto&) {
+    const auto& glyphs = Toolbar().SurfaceNamed("Picture2").Glyphs();
+    const auto i = static_cast<std::size_t>(Number(w[0]));
+    Expect(ColourText(ParseColour(w[1])),
+           i >= 1 && i <= glyphs.size() ? ColourText(glyphs[i - 1].colour) : "(no character " + w[0] + ")");
   });
 }
 

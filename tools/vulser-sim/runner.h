@@ -4,6 +4,8 @@
 
 #include "chat/chat_bridge.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_toolkit.h"
+#include "ui/vulse.h"
 
 #include <functional>
 #include <iosfwd>
@@ -44,6 +46,9 @@ class Runner {
   };
   void Add(const std::string& key, Takes takes, std::size_t words, Handler run);
   void AddChatSteps();
+  void AddToolbarSteps();
+  ui::Vulse& App();
+  sim::SimForm& Toolbar();
 
   platform::MessageHook& HookNamed(const std::string& name);
   void Expect(const std::string& expected, const std::string& actual);
@@ -52,7 +57,9 @@ class Runner {
   std::ostream& out_;
   sim::SimDesktop desktop_;
   chat::ChatBridge chat_;
-  std::map<std::string, std::unique_ptr<platform::MessageHook>> hooks_;
+  sim::SimToolkit toolkit_{desktop_};
+  std::unique_ptr<ui::Vulse> app_;
+  std::map<std::string, std::unique_ptr<platform::MessageHook>> hooks_;  // recorders, until the app runs
   std::map<std::string, int> reports_;
   std::map<std::string, Command> commands_;
 };

@@ -40,7 +40,9 @@ class SimHook final : public MessageHook {
 };
 
 // Handles are wide on purpose: anything that squeezes one into 32 bits breaks.
-SimDesktop::SimDesktop() : nextHandle_((Hwnd{1} << (sizeof(Hwnd) * 8 - 16)) + 0x10010) {}
+SimDesktop::SimDesktop() : nextHandle_((Hwnd{1} << (sizeof(Hwnd) * 8 - 16)) + 0x10010) {
+  AddWindow(0, "#32769");  // the desktop window, found by its class
+}
 
 SimDesktop::~SimDesktop() = default;
 

@@ -1,0 +1,115 @@
+#include "fade/preview.h"
+
+#include "fade/utf8.h"
+
+#include <cctype>
+
+namespace vulser {
+
+namespace {
+
+constexpr std::string_view kLineBreak = "+chr13+";
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The first `n` characters (code points) of the text, or all of it.
+std::string_view Chars(std::string_view text, std::size_t n) {
+  std::size_t pos = 0;
+  while (n-- > 0 && pos < text.size()) pos += utf8::CharBytes(text, pos);
+  return text.substr(0, pos);
+}
+
+struct Pen {
+  int x = 0, lineTop = 0, shift = 0;
+};
+
+void ApplyTag(platform::DrawingSurface& surface, std::string_view tagText, Pen& pen) {
+  const std::string tag = Lower(tagText);
+  if (tag == "u" || tag == "/u") {
+    surface.SetUnderline(tag == "u");
+  } else if (tag == "s" || tag == "/s") {
+    surface.SetStrikethrough(tag == "s");
+  } else if (tag == "b" || tag == "/b") {
+    surface.SetBold(tag == "b");
+  } else if (tag == "i" || tag == "/i") {
+    surface.SetItalic(tag == "i");
+  } else if (tag == "sup") {
+    pen.shift = -1;
+  } else if (tag == "sub") {
+    pen.shift = 1;
+  } else if (tag == "/sup" || tag == "/sub") {
+    pen.shift = 0;
+  } else if (tag.starts_with("font color")) {
+    // Six characters after the first "#": red, green, blue pairs. Without a
+    // "#" the colour stays as it was.
+    const std::size_t hash = tag.find('#');
+    if (hash == std::string::npos) return;
+    const std::string_view digits = Chars(std::string_view(tag).substr(hash + 1), 6);
+    const auto pair = [&](std::size_t i) {
+      return static_cast<int>(HexTextValue(i < digits.size() ? digits.substr(i, 2) : std::string_view()));
+    };
+    surface.SetTextColour(RgbToColour(pair(0), pair(2), pair(4)));
+  } else if (tag.starts_with("font face")) {
+    // From the first double quote to the next one or the end of the tag.
+    const std::size_t open = tag.find('"');
+    if (open == std::string::npos) return;
+    const std::size_t close = tag.find('"', open + 1);
+    surface.SetFontName(tag.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
+  }
+}
+
+}  // namespace
+
+std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement,
+                       const EventPump& events) {
+  if (search.empty()) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(search, from)) != std::string_view::npos; from = at + search.size()) {
+    if (events) events();
+    out.append(text.substr(from, at - from));
+    out.append(replacement);
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+void RenderPreview(platform::DrawingSurface& surface, std::string_view input, const EventPump& events) {
+  const std::string text = ReplaceAll(input, "\r", kLineBreak, events);
+  surface.SetFontName("Arial");
+  surface.SetFontSize(8);
+  surface.SetBold(false);
+  surface.SetItalic(false);
+  surface.SetUnderline(false);
+  surface.SetStrikethrough(false);
+  surface.SetTextColour(0);
+  surface.Clear();
+
+  Pen pen;
+  constexpr int kLeftMargin = 2;
+  constexpr int kLineHeight = 16;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (text[pos] == '<') {
+      const std::size_t close = text.find('>', pos + 1);
+      if (close == std::string::npos) return;  // an unclosed tag ends the drawing
+      ApplyTag(surface, std::string_view(text).substr(pos + 1, close - pos - 1), pen);
+      pos = close + 1;
+    } else if (std::string_view(text).substr(pos, kLineBreak.size()) == kLineBreak) {
+      pen.lineTop += kLineHeight;
+      pen.x = 0;
+      pos += kLineBreak.size();
+    } else {
+      const std::string_view ch = std::string_view(text).substr(pos, utf8::CharBytes(text, pos));
+      surface.DrawText(kLeftMargin + pen.x, pen.lineTop + pen.shift, ch);
+      pen.x += surface.TextWidth(ch);
+      pos += ch.size();
+    }
+  }
+}
+
+}  // namespace vulser

@@ -1,0 +1,22 @@
+// Draws chat HTML into a picture box, each character in the colour its font
+// tag gives, so the user sees a fade before sending it.
+#pragma once
+
+#include "fade/fade.h"
+#include "platform/drawing_surface.h"
+
+#include <string>
+#include <string_view>
+
+namespace vulser {
+
+// Clears the surface and draws the text. Reads font colour, font face, b, i,
+// u, s, sup and sub tags; a carriage return or "+chr13+" breaks the line.
+void RenderPreview(platform::DrawingSurface& surface, std::string_view text, const EventPump& events = {});
+
+// Every occurrence of `search` replaced, left to right in one pass; events
+// run once per replacement. An empty search text changes nothing.
+std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement,
+                       const EventPump& events = {});
+
+}  // namespace vulser

@@ -1,0 +1,38 @@
+// The toolbar's layout: every control, where it sits (twips) and how it
+// looks at start.
+#pragma once
+
+#include "fade/colour.h"
+#include "platform/toolkit.h"
+
+namespace vulser::ui {
+
+inline constexpr const char* kPreviewText = "tovrek auto-vulser";
+inline constexpr Colour kFormBlue = 192 << 16;             // red 0, green 0, blue 192
+inline constexpr Colour kSwatch5Start = 64 | 64 << 8;      // red 64, green 64, blue 0
+inline constexpr int kLineMaxLength = 92;
+
+// The five swatches and the controls that belong to each.
+struct SwatchControls {
+  const char* label;
+  const char* sliders[3];  // red, green, blue
+  const char* timer;       // picking
+};
+inline constexpr SwatchControls kSwatches[5] = {
+    {"Label4", {"HScroll1", "HScroll2", "HScroll3"}, "Timer1"},
+    {"Label5", {"HScroll4", "HScroll5", "HScroll6"}, "Timer2"},
+    {"Label6", {"HScroll7", "HScroll8", "HScroll9"}, "Timer3"},
+    {"Label7", {"HScroll10", "HScroll11", "HScroll12"}, "Timer4"},
+    {"Label8", {"HScroll13", "HScroll14", "HScroll15"}, "Timer5"},
+};
+
+// The colour-count menu items, tested from five down.
+struct CountItem {
+  const char* name;
+  int count;
+};
+inline constexpr CountItem kCountItems[4] = {{"five", 5}, {"four", 4}, {"three", 3}, {"two", 2}};
+
+platform::FormSpec VulseLayout();
+
+}  // namespace vulser::ui

@@ -1,0 +1,72 @@
+// The toolbar, form "vulse": start-up and close, the swatches with their
+// sliders and screen picking, the fade line, colour count, random colours
+// and the preview. Its state lives in its controls.
+#pragma once
+
+#include "chat/chat_bridge.h"
+#include "fade/colour.h"
+#include "platform/message_hook.h"
+#include "platform/toolkit.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vulser::ui {
+
+struct Services {
+  platform::WindowSystem& windows;
+  platform::EventLoop& events;
+  platform::HookFactory& hooks;
+  platform::Toolkit& toolkit;
+  platform::Screen& screen;
+  platform::RandomSource& random;
+  platform::Dialogs& dialogs;
+};
+
+class Vulse {
+ public:
+  explicit Vulse(const Services& services);
+  ~Vulse();
+
+  // The program's entry: the load step, then the window shows and Timer6 runs.
+  void Start();
+
+  // --- what the chat hooks use ---
+  int ColourCount();
+  // Sets the check marks as "/two" .. "/five" do.
+  void SetColourCount(int count);
+  Colour SwatchColour(int swatch) { return Swatch(swatch).BackColour(); }  // 1..5
+  void RandomColours();
+  platform::MessageHook& SubClass1() { return *subClass1_; }
+  platform::MessageHook& SubClass2() { return *subClass2_; }
+  chat::ChatBridge& Chat() { return chat_; }
+  platform::Form& Form() { return *form_; }
+  const Services& Platform() const { return services_; }
+
+  // Lets pending window events run, for the fades and the preview.
+  void DoEvents() { services_.events.DoEvents(); }
+
+ private:
+  platform::Label& Swatch(int swatch);
+  platform::ScrollBar& Slider(int swatch, int component);
+  std::vector<Colour> FadeColours();
+
+  void LoadStep();
+  void Close();
+  void FollowUp();
+  void OnSliderChanged(int swatch);
+  void OnSwatchPressed(int swatch, platform::MouseButton button);
+  void OnPickTick(int swatch);
+  void OnSwatchReleased(int swatch);
+  bool OnLineKey(std::uint32_t ch);
+  void OnCountChosen(const std::string& item);
+  void Preview();
+
+  Services services_;
+  chat::ChatBridge chat_;
+  std::unique_ptr<platform::Form> form_;
+  std::unique_ptr<platform::MessageHook> subClass1_, subClass2_;
+};
+
+}  // namespace vulser::ui

@@ -1,0 +1,100 @@
+#include "ui/vulse.h"
+
+#include "fade/utf8.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_toolkit.h"
+#include "ui/announcement.h"
+#include "ui/layout.h"
+
+#include <gtest/gtest.h>
+
+namespace vulser {
+namespace {
+
+struct VulseFixture : ::testing::Test {
+  sim::SimDesktop desktop;
+  sim::SimToolkit toolkit{desktop};
+  ui::Vulse app{ui::Services{desktop, desktop, desktop, toolkit, toolkit, toolkit, toolkit}};
+  sim::SimForm& form = *toolkit.LastForm();
+
+  // Records the swatch's colour after every change of its sliders.
+  void WatchSwatch(int k) {
+    for (const char* slider : ui::kSwatches[k - 1].sliders) {
+      auto& bar = form.ScrollBarNamed(slider);
+      bar.OnChange = [&, k, handler = bar.OnChange] {
+        handler();
+        colours.push_back(app.SwatchColour(k));
+      };
+    }
+  }
+  std::vector<Colour> colours;
+};
+
+TEST_F(VulseFixture, AnnouncementLinesHaveTheirLengths) {
+  EXPECT_EQ(utf8::Length(ui::kLoadLine), 77U);
+  EXPECT_EQ(utf8::Length(ui::kUnloadLine), 79U);
+  EXPECT_EQ(utf8::Length(ui::kAnnouncementPrefix), 45U);
+}
+
+TEST_F(VulseFixture, LayoutMatchesTheToolbar) {
+  const auto& spec = form.Spec();
+  EXPECT_EQ(spec.width, 3075);
+  EXPECT_EQ(spec.height, 1500);
+  EXPECT_EQ(spec.backColour, RgbToColour(0, 0, 192));
+  int sliders = 0, visible = 0;
+  for (const auto& c : spec.controls) {
+    if (c.kind == platform::ControlKind::ScrollBar) ++sliders, visible += c.visible;
+  }
+  EXPECT_EQ(sliders, 15);
+  EXPECT_EQ(visible, 3);
+}
+
+TEST_F(VulseFixture, ReleasePassesThroughMixedColoursToThePickedOne) {
+  app.Start();
+  form.LabelNamed("Label5").SetBackColour(RgbToColour(10, 20, 30));  // as a pick tick leaves it
+  WatchSwatch(2);
+  form.LabelNamed("Label5").UserRelease();
+  EXPECT_EQ(colours, (std::vector<Colour>{RgbToColour(10, 0, 0), RgbToColour(10, 20, 0), RgbToColour(10, 20, 30)}));
+}
+
+TEST_F(VulseFixture, SwatchFiveStartColourYieldsToItsSliders) {
+  // The slider rule takes all three sliders, not the colour shown before.
+  form.ScrollBarNamed("HScroll13").SetValue(0);
+  EXPECT_EQ(app.SwatchColour(5), ui::kSwatch5Start) << "no change, no rule";
+  form.ScrollBarNamed("HScroll13").SetValue(1);
+  EXPECT_EQ(app.SwatchColour(5), RgbToColour(1, 0, 0));
+}
+
+TEST_F(VulseFixture, SlidersRefuseValuesOutsideTheirRange) {
+  auto& bar = form.ScrollBarNamed("HScroll2");
+  EXPECT_FALSE(bar.SetValue(256));
+  EXPECT_FALSE(bar.SetValue(-1));
+  EXPECT_EQ(bar.Value(), 0);
+  EXPECT_TRUE(bar.SetValue(255));
+  EXPECT_EQ(app.SwatchColour(1), RgbToColour(0, 255, 0));
+}
+
+TEST_F(VulseFixture, ColourCommandsSetTheChecksLikeTheMenu) {
+  for (int n : {2, 3, 4, 5, 3}) {
+    app.SetColourCount(n);
+    EXPECT_EQ(app.ColourCount(), n);
+    int checked = 0;
+    for (const auto& item : ui::kCountItems) checked += form.Menu().Checked(item.name);
+    EXPECT_EQ(checked, 1);
+  }
+}
+
+TEST_F(VulseFixture, EnterTakenDuringTheSendPauseSendsTheLineAgain) {
+  desktop.StartClient();
+  desktop.SetText(desktop.InputBoxOf(desktop.OpenRoom("r")), "typed");
+  app.Start();
+  auto& line = form.TextBoxNamed("Text1");
+  line.UserType('x');
+  desktop.At(desktop.Now() + 0.1, [&] { line.UserType(13); });
+  line.UserType(13);
+  EXPECT_EQ(desktop.Received().size(), 3U) << "load line, then the line twice";
+  EXPECT_EQ(line.Text(), "");
+}
+
+}  // namespace
+}  // namespace vulser
