@@ -12,6 +12,10 @@ inline constexpr Colour kFormBlue = 192 << 16;             // red 0, green 0, bl
 inline constexpr Colour kSwatch5Start = 64 | 64 << 8;      // red 64, green 64, blue 0
 inline constexpr int kLineMaxLength = 92;
 
+inline constexpr const char* kFadeStoreApp = "tovrekvulser";
+inline constexpr const char* kFadeNamePrompt = "input fade name";
+inline constexpr const char* kFadeNameTitle = "tovrek vulser";
+
 // The five swatches and the controls that belong to each.
 struct SwatchControls {
   const char* label;

@@ -2,6 +2,8 @@
 
 #include "fade/fade.h"
 #include "fade/preview.h"
+#include "hooks/chat_hooks.h"
+#include "ui/stored_value.h"
 #include "ui/announcement.h"
 #include "ui/layout.h"
 
@@ -38,6 +40,12 @@ Vulse::Vulse(const Services& services)
   f.Menu().SetChecked("five", true);
   f.LabelNamed("Label9").OnClick = [this] { RandomColours(); };
   f.LabelNamed("Label15").OnClick = [this] { Preview(); };
+
+  f.LabelNamed("Label10").OnClick = [this] { SaveFade(services_.dialogs.InputBox(kFadeNamePrompt, kFadeNameTitle)); };
+  f.LabelNamed("Label11").OnClick = [this] { LoadFade(services_.dialogs.InputBox(kFadeNamePrompt, kFadeNameTitle)); };
+
+  subClass1_->OnMessage = [this](std::uint32_t wParam) { hooks::AutoFadeHook(*this, wParam); };
+  subClass2_->OnMessage = [this](std::uint32_t wParam) { hooks::CommandHook(*this, wParam); };
 }
 
 Vulse::~Vulse() = default;
@@ -168,6 +176,22 @@ void Vulse::RandomColours() {
       const float whole = (sum + 12582912.0F) - 12582912.0F;
       Slider(k, c).SetValue(static_cast<int>(whole));
     }
+  }
+}
+
+void Vulse::SaveFade(const std::string& name) {
+  for (int i = 1; i <= 15; ++i) {
+    const int value = Slider((i - 1) / 3 + 1, (i - 1) % 3).Value();
+    services_.store.Put(kFadeStoreApp, name, "color" + std::to_string(i), std::to_string(value));
+  }
+}
+
+void Vulse::LoadFade(const std::string& name) {
+  for (int i = 1; i <= 15; ++i) {
+    const auto value = ParseStoredValue(services_.store.Get(kFadeStoreApp, name, "color" + std::to_string(i)));
+    // The slider refuses what lies outside 0..255; a key that does not read
+    // as a number leaves its slider alone.
+    if (value) Slider((i - 1) / 3 + 1, (i - 1) % 3).SetValue(*value);
   }
 }
 

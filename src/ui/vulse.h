@@ -1,11 +1,13 @@
 // The toolbar, form "vulse": start-up and close, the swatches with their
-// sliders and screen picking, the fade line, colour count, random colours
-// and the preview. Its state lives in its controls.
+// sliders and screen picking, the fade line, colour count, random colours,
+// the preview and saved fades; it owns the two chat hooks. Its state lives
+// in its controls.
 #pragma once
 
 #include "chat/chat_bridge.h"
 #include "fade/colour.h"
 #include "platform/message_hook.h"
+#include "platform/settings_store.h"
 #include "platform/toolkit.h"
 
 #include <memory>
@@ -22,6 +24,7 @@ struct Services {
   platform::Screen& screen;
   platform::RandomSource& random;
   platform::Dialogs& dialogs;
+  platform::SettingsStore& store;
 };
 
 class Vulse {
@@ -38,6 +41,10 @@ class Vulse {
   void SetColourCount(int count);
   Colour SwatchColour(int swatch) { return Swatch(swatch).BackColour(); }  // 1..5
   void RandomColours();
+  // The fifteen slider values under a name in the settings store. Each key
+  // that cannot be written or read is skipped; nothing is reported.
+  void SaveFade(const std::string& name);
+  void LoadFade(const std::string& name);
   platform::MessageHook& SubClass1() { return *subClass1_; }
   platform::MessageHook& SubClass2() { return *subClass2_; }
   chat::ChatBridge& Chat() { return chat_; }

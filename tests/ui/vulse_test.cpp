@@ -2,6 +2,7 @@
 
 #include "fade/utf8.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_store.h"
 #include "platform/sim/sim_toolkit.h"
 #include "ui/announcement.h"
 #include "ui/layout.h"
@@ -14,7 +15,8 @@ namespace {
 struct VulseFixture : ::testing::Test {
   sim::SimDesktop desktop;
   sim::SimToolkit toolkit{desktop};
-  ui::Vulse app{ui::Services{desktop, desktop, desktop, toolkit, toolkit, toolkit, toolkit}};
+  sim::SimStore store;
+  ui::Vulse app{ui::Services{desktop, desktop, desktop, toolkit, toolkit, toolkit, toolkit, store}};
   sim::SimForm& form = *toolkit.LastForm();
 
   // Records the swatch's colour after every change of its sliders.

@@ -38,7 +38,8 @@ std::string Hex(std::string_view bytes) {
 
 }  // namespace
 
-Runner::Runner(std::ostream& transcript) : out_(transcript), chat_(desktop_, desktop_) {
+Runner::Runner(std::ostream& transcript, std::string hookFirst)
+    : out_(transcript), chat_(desktop_, desktop_), hookFirst_(std::move(hookFirst)) {
   desktop_.log = [this](const std::string& line) { out_ << "  " << line << "\n"; };
   for (const char* name : {"SubClass1", "SubClass2"}) {
     auto hook = desktop_.CreateHook();
@@ -50,6 +51,8 @@ Runner::Runner(std::ostream& transcript) : out_(transcript), chat_(desktop_, des
   }
   AddChatSteps();
   AddToolbarSteps();
+  AddStoreSteps();
+  if (!hookFirst_.empty()) desktop_.PutHookFirst(HookNamed(hookFirst_));
 }
 
 Runner::~Runner() = default;
@@ -279,7 +282,7 @@ void Runner::AddToolbarSteps() {
     if (app_) throw BadStep{"the toolbar runs already"};
     hooks_.clear();
     app_ = std::make_unique<ui::Vulse>(
-        ui::Services{desktop_, desktop_, desktop_, toolkit_, toolkit_, toolkit_, toolkit_});
+        ui::Services{desktop_, desktop_, desktop_, toolkit_, toolkit_, toolkit_, toolkit_, store_});
     // Hook reports show in the transcript and are counted, then handled.
     for (const char* name : {"SubClass1", "SubClass2"}) {
       platform::MessageHook& hook = HookNamed(name);
@@ -289,6 +292,7 @@ void Runner::AddToolbarSteps() {
         if (handler) handler(wParam);
       };
     }
+    if (!hookFirst_.empty()) desktop_.PutHookFirst(HookNamed(hookFirst_));
     app_->Start();
   });
 
@@ -402,13 +406,49 @@ void Runner::AddToolbarSteps() {
   });
 }
 
-int RunFile(const std::string& path, std::ostream& transcript, std::ostream& errors) {
+void Runner::AddStoreSteps() {
+  Add("answer", Takes::Text, 0, [this](auto&, const std::string& text) { toolkit_.Answer(text); });
+  Add("answer-cancel", Takes::Nothing, 0, [this](auto&, auto&) { toolkit_.Answer(""); });
+  Add("expect msgbox", Takes::Text, 0, [this](auto&, const std::string& text) {
+    Expect(text, toolkit_.Messages().empty() ? "(no message box)" : toolkit_.Messages().back());
+  });
+  Add("expect msgboxes", Takes::Words, 1,
+      [this](auto& w, auto&) { Expect(w[0], std::to_string(toolkit_.Messages().size())); });
+
+  // KEY VALUE NAME, where NAME is the rest of the line and may be empty.
+  const auto split = [](const std::string& text, std::size_t words) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < words; ++i) {
+      const std::size_t blank = text.find(' ', start);
+      parts.push_back(text.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+      start = blank == std::string::npos ? text.size() : blank + 1;
+    }
+    parts.push_back(text.substr(std::min(start, text.size())));
+    if (parts[0].empty()) throw BadStep{"a key is needed"};
+    return parts;
+  };
+  Add("store set", Takes::Text, 0, [this, split](auto&, const std::string& text) {
+    const auto p = split(text, 2);
+    store_.Put(ui::kFadeStoreApp, p[2], p[0], p[1]);
+  });
+  Add("store drop", Takes::Text, 0, [this, split](auto&, const std::string& text) {
+    const auto p = split(text, 1);
+    store_.Drop(ui::kFadeStoreApp, p[1], p[0]);
+  });
+  Add("expect stored", Takes::Text, 0, [this, split](auto&, const std::string& text) {
+    const auto p = split(text, 2);
+    Expect(p[1], store_.Find(ui::kFadeStoreApp, p[2], p[0]).value_or("-"));
+  });
+}
+
+int RunFile(const std::string& path, std::ostream& transcript, std::ostream& errors, const std::string& hookFirst) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     errors << path << ": cannot open\n";
     return 2;
   }
-  Runner runner(transcript);
+  Runner runner(transcript, hookFirst);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -4,6 +4,7 @@
 
 #include "chat/chat_bridge.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_store.h"
 #include "platform/sim/sim_toolkit.h"
 #include "ui/vulse.h"
 
@@ -27,7 +28,9 @@ struct Mismatch {
 
 class Runner {
  public:
-  explicit Runner(std::ostream& transcript);
+  // hookFirst names the hook object that hears a message first ("" for the
+  // desktop's default order).
+  explicit Runner(std::ostream& transcript, std::string hookFirst = "");
   ~Runner();
 
   // Runs one step. Throws BadStep or Mismatch.
@@ -47,6 +50,7 @@ class Runner {
   void Add(const std::string& key, Takes takes, std::size_t words, Handler run);
   void AddChatSteps();
   void AddToolbarSteps();
+  void AddStoreSteps();
   ui::Vulse& App();
   sim::SimForm& Toolbar();
 
@@ -58,14 +62,17 @@ class Runner {
   sim::SimDesktop desktop_;
   chat::ChatBridge chat_;
   sim::SimToolkit toolkit_{desktop_};
+  sim::SimStore store_;
   std::unique_ptr<ui::Vulse> app_;
   std::map<std::string, std::unique_ptr<platform::MessageHook>> hooks_;  // recorders, until the app runs
   std::map<std::string, int> reports_;
   std::map<std::string, Command> commands_;
+  std::string hookFirst_;
 };
 
 // Runs every step of a file; returns 0, 1 (an expectation failed) or 2 (a
 // line could not be read), printing file:line and why for the last two.
-int RunFile(const std::string& path, std::ostream& transcript, std::ostream& errors);
+int RunFile(const std::string& path, std::ostream& transcript, std::ostream& errors,
+            const std::string& hookFirst = "");
 
 }  // namespace vulser::scenario

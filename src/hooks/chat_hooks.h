@@ -1,0 +1,23 @@
+// The handlers of the two hooks on the chat room's input box. Both act on
+// the carriage return (wParam 13) only, before the client sends the box.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vulser::ui {
+class Vulse;
+}
+
+namespace vulser::hooks {
+
+// SubClass2: a box holding one of the commands runs it and gets the reply.
+void CommandHook(ui::Vulse& app, std::uint32_t wParam);
+
+// SubClass1: an ordinary line becomes its five-colour fade.
+void AutoFadeHook(ui::Vulse& app, std::uint32_t wParam);
+
+// The "/help" text: eight lines joined by carriage returns.
+extern const std::string kHelpText;
+
+}  // namespace vulser::hooks
