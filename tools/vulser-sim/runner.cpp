@@ -268,6 +268,15 @@ platform::MouseButton ParseButton(const std::string& word) {
 
 std::string OnOff(bool on) { return on ? "on" : "off"; }
 
+// The numbers (1..5) of the swatches for which `test` holds.
+std::vector<int> SwatchesWhere(const std::function<bool(const ui::SwatchControls&)>& test) {
+  std::vector<int> swatches;
+  for (int k = 1; k <= 5; ++k) {
+    if (test(ui::kSwatches[k - 1])) swatches.push_back(k);
+  }
+  return swatches;
+}
+
 // "1 3", or `none` for an empty list.
 std::string Listed(const std::vector<int>& numbers, const char* none) {
   std::ostringstream out;
@@ -350,11 +359,8 @@ void Runner::AddToolbarSteps() {
     Expect(w[0], shown.tellp() > 0 ? shown.str() : "none");
   });
   Add("expect marked", Takes::Words, 1, [this](auto& w, auto&) {
-    std::vector<int> marked;
-    for (int k = 1; k <= 5; ++k) {
-      if (Toolbar().LabelNamed(ui::kSwatches[k - 1].label).Border()) marked.push_back(k);
-    }
-    Expect(w[0], Listed(marked, "none"));
+    Expect(w[0], Listed(SwatchesWhere([this](const auto& s) { return Toolbar().LabelNamed(s.label).Border(); }),
+                        "none"));
   });
   Add("expect colours", Takes::Words, 1, [this](auto& w, auto&) {
     std::vector<int> checked;
@@ -384,11 +390,8 @@ void Runner::AddToolbarSteps() {
     Expect(w[0] + " " + w[1], std::to_string(spec.left) + " " + std::to_string(spec.top));
   });
   Add("expect picking", Takes::Words, 1, [this](auto& w, auto&) {
-    std::vector<int> picking;
-    for (int k = 1; k <= 5; ++k) {
-      if (Toolbar().TimerNamed(ui::kSwatches[k - 1].timer).Enabled()) picking.push_back(k);
-    }
-    Expect(w[0], Listed(picking, "0"));
+    Expect(w[0], Listed(SwatchesWhere([this](const auto& s) { return Toolbar().TimerNamed(s.timer).Enabled(); }),
+                        "0"));
   });
   Add("expect pointer", Takes::Words, 1, [this](auto& w, auto&) {
     Expect(w[0], Toolbar().PointerOf("Picture2") == platform::Pointer::UpArrow ? "uparrow" : "default");

@@ -268,23 +268,17 @@ Hwnd SimDesktop::TopChatRoom() const {
   return 0;
 }
 
-Hwnd SimDesktop::InputBoxOf(Hwnd document) const {
+Hwnd SimDesktop::ChildWithRole(Hwnd document, Role role) const {
   const auto it = windows_.find(document);
   if (it == windows_.end()) return 0;
   for (const Hwnd h : it->second.children) {
-    if (windows_.at(h).role == Role::Input) return h;
+    if (windows_.at(h).role == role) return h;
   }
   return 0;
 }
 
-Hwnd SimDesktop::DisplayOf(Hwnd document) const {
-  const auto it = windows_.find(document);
-  if (it == windows_.end()) return 0;
-  for (const Hwnd h : it->second.children) {
-    if (windows_.at(h).role == Role::Display) return h;
-  }
-  return 0;
-}
+Hwnd SimDesktop::InputBoxOf(Hwnd document) const { return ChildWithRole(document, Role::Input); }
+Hwnd SimDesktop::DisplayOf(Hwnd document) const { return ChildWithRole(document, Role::Display); }
 
 // ---------------------------------------------------------------- hooks
 

@@ -106,6 +106,7 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   };
 
   std::vector<Hwnd>& SiblingsOf(Hwnd parent);
+  Hwnd ChildWithRole(Hwnd document, Role role) const;
   void Note(const std::string& line);
   void HandleChar(Hwnd box, std::uint32_t ch);
   void Unhook(SimHook* hook);
