@@ -1,8 +1,23 @@
 #!/bin/bash
-# Builds everything and runs every test.
+# Builds everything and runs every test: the native build (unit tests,
+# scenarios on the in-memory desktop), then the Windows builds: the i686
+# release is compiled and linked, the x86_64 one runs its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/deps.sh
+bash tools/deps.sh g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64
+jobs=$(nproc)
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DVULSER_TESTS=OFF >/dev/null
+cmake --build build-win32 -j"$jobs"
+
+cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DVULSER_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR=wine >/dev/null
+cmake --build build-win64 -j"$jobs"
+export WINEPREFIX="$PWD/build-win64/wineprefix" WINEARCH=win64 WINEDEBUG=-all
+[[ -d $WINEPREFIX ]] || wineboot -i >/dev/null 2>&1
+ctest --test-dir build-win64 --output-on-failure -j"$jobs" -L wine

@@ -105,7 +105,7 @@ void RenderPreview(platform::DrawingSurface& surface, std::string_view input, co
       pos += kLineBreak.size();
     } else {
       const std::string_view ch = std::string_view(text).substr(pos, utf8::CharBytes(text, pos));
-      surface.DrawText(kLeftMargin + pen.x, pen.lineTop + pen.shift, ch);
+      surface.DrawTextAt(kLeftMargin + pen.x, pen.lineTop + pen.shift, ch);
       pen.x += surface.TextWidth(ch);
       pos += ch.size();
     }

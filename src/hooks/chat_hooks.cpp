@@ -71,7 +71,7 @@ const Command kCommands[] = {
     {"/five", false, [](ui::Vulse& app, platform::Hwnd, const std::string&) { return CountCommand(app, 5); }},
     {"/help", false,
      [](ui::Vulse& app, platform::Hwnd, const std::string&) {
-       app.Platform().dialogs.MessageBox(kHelpText);
+       app.Platform().dialogs.ShowMessage(kHelpText);
        return std::string();
      }},
 };

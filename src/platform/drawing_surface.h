@@ -21,7 +21,7 @@ class DrawingSurface {
   // Fills the surface with its background colour.
   virtual void Clear() = 0;
   // Draws with the top-left corner of the text's cell at (x, y).
-  virtual void DrawText(int x, int y, std::string_view text) = 0;
+  virtual void DrawTextAt(int x, int y, std::string_view text) = 0;
   // Width in pixels of the text in the current font.
   virtual int TextWidth(std::string_view text) = 0;
 };

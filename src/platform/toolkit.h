@@ -148,7 +148,7 @@ class Dialogs {
   // A modal prompt; Cancel gives the empty text.
   virtual std::string InputBox(const std::string& prompt, const std::string& title) = 0;
   // A modal message with an OK button, no icon, the program's name as title.
-  virtual void MessageBox(const std::string& text) = 0;
+  virtual void ShowMessage(const std::string& text) = 0;
 };
 
 class Toolkit {

@@ -4,11 +4,13 @@ tool=$1
 failures=0
 
 # check NAME STATUS EXPECTED_STDOUT STDIN -- ARGS...
+cases=0
 check() {
+  cases=$((cases + 1))
   local name=$1 want_status=$2 want_out=$3 input=$4
   shift 5
   local out err status
-  out=$(printf '%b' "$input" | "$tool" "$@" 2>/tmp/vulser-cli-err.$$; echo "status=$?")
+  out=$(printf '%b' "$input" | $VULSER_RUN "$tool" "$@" 2>/tmp/vulser-cli-err.$$; echo "status=$?")
   status=${out##*status=}
   out=${out%status=*}
   err=$(cat /tmp/vulser-cli-err.$$)
@@ -41,10 +43,11 @@ check bad-colour 2 '' '' -- -c 00000G -c FFFFFF ab
 check short-colour 2 '' '' -- -c FFF -c FFFFFF ab
 check missing-colour 2 '' '' -- -c 000000 -c
 check unknown-option 2 '' '' -- --shiny -c 000000 -c FFFFFF ab
-check bad-utf8-arg 2 '' '' -- -c 000000 -c FFFFFF "$(printf 'a\xff')"
+# Windows passes arguments as UTF-16, which cannot hold a broken byte.
+[[ -z $VULSER_RUN ]] && check bad-utf8-arg 2 '' '' -- -c 000000 -c FFFFFF "$(printf 'a\xff')"
 check bad-utf8-stdin 2 '' 'fine\nbro\xc3ken\n' -- -c 000000 -c FFFFFF
 check surrogate 2 '' '\xed\xa0\x80' -- -c 000000 -c FFFFFF
 
 rm -f /tmp/vulser-cli-err.$$
-echo "vulser-fade: $((18 - failures)) of 18 cases passed"
+echo "vulser-fade: $((cases - failures)) passed, $failures failed"
 [[ $failures == 0 ]]

@@ -17,7 +17,7 @@ struct WatchingDialogs final : platform::Dialogs {
   std::function<std::string()> boxText;
   std::vector<std::string> seen;
   std::string InputBox(const std::string&, const std::string&) override { return ""; }
-  void MessageBox(const std::string& text) override { seen.push_back(text + " | box: " + boxText()); }
+  void ShowMessage(const std::string& text) override { seen.push_back(text + " | box: " + boxText()); }
 };
 
 struct HooksFixture : ::testing::Test {

@@ -7,7 +7,7 @@ trap 'rm -rf "$dir"' EXIT
 failures=0
 check() {  # check NAME STATUS WHERE CONTENT
   printf '%b' "$4" >"$dir/$1.scenario"
-  "$sim" "$dir/$1.scenario" >/dev/null 2>"$dir/err"
+  $VULSER_RUN "$sim" "$dir/$1.scenario" >/dev/null 2>"$dir/err"
   local status=$?
   if [[ $status != "$2" ]]; then
     echo "FAIL $1: status $status, expected $2"; failures=$((failures + 1))
@@ -24,7 +24,7 @@ check escape 2 1 'send \\q\n'
 check short-u 2 1 'send \\u12\n'
 check number 2 1 'wait soon\n'
 check utf8 2 1 'send \xff\n'
-"$sim" "$dir/missing.scenario" >/dev/null 2>&1
+$VULSER_RUN "$sim" "$dir/missing.scenario" >/dev/null 2>&1
 [[ $? == 2 ]] || { echo "FAIL missing file"; failures=$((failures + 1)); }
 echo "vulser-sim exit codes: $((10 - failures)) of 10 cases passed"
 [[ $failures == 0 ]]

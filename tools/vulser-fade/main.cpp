@@ -11,6 +11,13 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 namespace {
 
 constexpr const char* kUsage =
@@ -65,7 +72,37 @@ std::string ToAnsi(std::string_view html, bool wave) {
   return out;
 }
 
-int Run(int argc, char** argv) {
+// The arguments as UTF-8. On Windows they are read as UTF-16 from the
+// command line, since argv holds them in the ANSI code page.
+std::vector<std::string> Arguments(int argc, char** argv) {
+#ifdef _WIN32
+  (void)argc, (void)argv;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 0; wide != nullptr && i < count; ++i) {
+    const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) {
+      LocalFree(wide);
+      throw Failure{"argument " + std::to_string(i) + " is not valid Unicode"};
+    }
+    std::string arg(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
+    arg.pop_back();
+    args.push_back(std::move(arg));
+  }
+  LocalFree(wide);
+  // Bytes in and out exactly: lines end in a line feed, not CR LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stdin), _O_BINARY);
+  return args;
+#else
+  return std::vector<std::string>(argv, argv + argc);
+#endif
+}
+
+int Run(const std::vector<std::string>& argv) {
+  const int argc = static_cast<int>(argv.size());
   bool wave = false;
   bool ansi = false;
   bool optionsDone = false;
@@ -135,7 +172,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
-    return Run(argc, argv);
+    return Run(Arguments(argc, argv));
   } catch (const Failure& f) {
     std::fprintf(stderr, "vulser-fade: %s\n", f.message.c_str());
     return 2;

@@ -73,7 +73,7 @@ int GlyphWidth(std::string_view ch, bool bold) {
 }
 }  // namespace
 
-void SimSurface::DrawText(int x, int y, std::string_view text) {
+void SimSurface::DrawTextAt(int x, int y, std::string_view text) {
   glyphs_.push_back({std::string(text), x, y, colour_, font_, points_, bold_, italic_, underline_, strike_});
 }
 
@@ -187,6 +187,6 @@ std::string SimToolkit::InputBox(const std::string& prompt, const std::string& t
   return answer;
 }
 
-void SimToolkit::MessageBox(const std::string& text) { messages_.push_back(text); }
+void SimToolkit::ShowMessage(const std::string& text) { messages_.push_back(text); }
 
 }  // namespace vulser::sim

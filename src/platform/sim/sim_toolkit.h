@@ -104,7 +104,7 @@ class SimSurface final : public platform::DrawingSurface {
     glyphs_.clear();
     ++clears_;
   }
-  void DrawText(int x, int y, std::string_view text) override;
+  void DrawTextAt(int x, int y, std::string_view text) override;
   int TextWidth(std::string_view text) override;
 
   const std::vector<Glyph>& Glyphs() const { return glyphs_; }
@@ -203,7 +203,7 @@ class SimToolkit final : public platform::Toolkit,
   void Force(double value) { forced_.push_back(value); }
 
   std::string InputBox(const std::string& prompt, const std::string& title) override;
-  void MessageBox(const std::string& text) override;
+  void ShowMessage(const std::string& text) override;
   void Answer(std::string text) { answers_.push_back(std::move(text)); }
   const std::vector<std::string>& Prompts() const { return prompts_; }
   const std::vector<std::string>& Messages() const { return messages_; }

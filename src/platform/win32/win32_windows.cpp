@@ -1,0 +1,96 @@
+#include "platform/win32/win32_windows.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vulser::win32 {
+
+using platform::Hwnd;
+
+namespace {
+
+HWND ToHwnd(Hwnd h) { return reinterpret_cast<HWND>(h); }
+Hwnd FromHwnd(HWND h) { return reinterpret_cast<Hwnd>(h); }
+
+std::wstring Widen(std::string_view text, UINT codePage) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+std::string Narrow(const std::wstring& wide, UINT codePage) {
+  if (wide.empty()) return {};
+  const int n = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                    nullptr);
+  std::string text(static_cast<std::size_t>(std::max(n, 0)), '\0');
+  WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
+  return text;
+}
+
+}  // namespace
+
+Hwnd Win32WindowSystem::FindWindowA(const char* className) { return FromHwnd(::FindWindowA(className, nullptr)); }
+
+Hwnd Win32WindowSystem::FindWindowExA(Hwnd parent, Hwnd childAfter, const char* className) {
+  // A parent of 0 would search the desktop's windows: the lookups never mean that.
+  if (parent == 0) return 0;
+  return FromHwnd(::FindWindowExA(ToHwnd(parent), ToHwnd(childAfter), className, nullptr));
+}
+
+Hwnd Win32WindowSystem::GetWindow(Hwnd window, unsigned command) {
+  if (window == 0) return 0;
+  return FromHwnd(::GetWindow(ToHwnd(window), command));
+}
+
+int Win32WindowSystem::GetClassNameA(Hwnd window, char* buffer, int size) {
+  if (size > 0) buffer[0] = '\0';
+  if (window == 0 || size <= 0) return 0;
+  return ::GetClassNameA(ToHwnd(window), buffer, size);
+}
+
+std::intptr_t Win32WindowSystem::SendMessageA(Hwnd window, unsigned message, std::uintptr_t wParam,
+                                              std::intptr_t lParam) {
+  if (window == 0 || !::IsWindow(ToHwnd(window))) return 0;
+  return ::SendMessageA(ToHwnd(window), message, wParam, lParam);
+}
+
+std::string Win32WindowSystem::ToAnsi(std::string_view utf8) { return Narrow(Widen(utf8, CP_UTF8), CP_ACP); }
+
+std::string Win32WindowSystem::FromAnsi(std::string_view ansi) { return Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
+
+Win32EventLoop::Win32EventLoop() {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  ticksPerSecond_ = static_cast<double>(frequency.QuadPart);
+}
+
+double Win32EventLoop::Now() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / ticksPerSecond_;
+}
+
+void Win32EventLoop::DoEvents() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));  // leave it for the main loop
+      return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void Win32EventLoop::WaitForEvents(double deadline) {
+  const double left = deadline - Now();
+  if (left <= 0) return;
+  const auto millis = static_cast<DWORD>(std::ceil(left * 1000.0));
+  MsgWaitForMultipleObjectsEx(0, nullptr, millis, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+}  // namespace vulser::win32
