@@ -1,0 +1,119 @@
+// The chat bridge over real windows: a window tree of the chat client's
+// classes in this process, driven through Win32WindowSystem and
+// Win32EventLoop. Prints "N passed, N failed".
+#include "chat/chat_bridge.h"
+#include "platform/win32/win32_windows.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_received;
+int g_passed = 0, g_failed = 0;
+
+void Check(bool ok, const char* what) {
+  ++(ok ? g_passed : g_failed);
+  if (!ok) std::printf("FAIL %s\n", what);
+}
+
+// A rich-text box as the client's input box behaves: Enter sends the text
+// and empties the box; an empty box sends nothing.
+LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CHAR && wParam == 13) {
+    char text[4096] = {};
+    GetWindowTextA(hwnd, text, sizeof text);
+    if (text[0] != '\0') {
+      g_received.emplace_back(text);
+      SetWindowTextA(hwnd, "");
+    }
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+HWND Child(HWND parent, const char* cls) {
+  HWND w = CreateWindowExA(0, cls, "", WS_CHILD, 0, 0, 10, 10, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+  SetWindowPos(w, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);  // keep creation order
+  return w;
+}
+
+}  // namespace
+
+int main() {
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  for (const char* cls : {"AOL Frame25", "AOL Child", "_AOL_Listbox", "_AOL_Icon"}) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = instance;
+    wc.lpszClassName = cls;
+    RegisterClassA(&wc);
+  }
+  WNDCLASSA box{};
+  box.lpfnWndProc = BoxProc;
+  box.hInstance = instance;
+  box.lpszClassName = "RICHCNTL";
+  RegisterClassA(&box);
+
+  vulser::win32::Win32WindowSystem windows;
+  vulser::win32::Win32EventLoop events;
+  vulser::chat::ChatBridge chat(windows, events);
+  Check(chat.FindChatRoom() == 0, "no client, no room");
+
+  HWND frame = CreateWindowExA(0, "AOL Frame25", "client", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                               instance, nullptr);
+  CLIENTCREATESTRUCT ccs{};
+  HWND mdi = CreateWindowExA(0, "MDIClient", nullptr, WS_CHILD, 0, 0, 400, 300, frame, nullptr, instance, &ccs);
+  HWND room = Child(mdi, "AOL Child");
+  HWND display = Child(room, "RICHCNTL");
+  HWND input = Child(room, "RICHCNTL");
+  Child(room, "_AOL_Listbox");
+  Check(chat.FindChatRoom() == 0, "a room without a button is no room");
+  Child(room, "_AOL_Icon");
+
+  const auto handle = [](HWND h) { return reinterpret_cast<vulser::platform::Hwnd>(h); };
+  Check(chat.FindChatRoom() == handle(room), "the room, found by lower-case class names");
+  Check(chat.FindChatDisplay(handle(room)) == handle(display), "the display is the first rich-text box");
+  Check(chat.FindChatInputBox(handle(room)) == handle(input), "the input box is the next");
+  Check(chat.FindChildWithClassPrefix(handle(room), "richcntl") == handle(display), "prefix walk");
+  Check(chat.ReadClassName(handle(input)) == "RICHCNTL", "class name");
+  Check(chat.GetBoxText(0).empty(), "window 0 reads empty");
+
+  chat.SendChatLine("hello");
+  Check(g_received == std::vector<std::string>{"hello"}, "send with an empty box");
+
+  SetWindowTextA(input, "hel");
+  const double start = events.Now();
+  chat.SendChatLine("line");
+  const double took = events.Now() - start;
+  Check(g_received.size() == 2 && g_received[1] == "line", "send with unsent text");
+  Check(chat.GetBoxText(handle(input)) == "hel", "the unsent text comes back");
+  Check(took >= 0.3 && took < 1.0, "a 0.3 s pause");
+
+  if (GetACP() == 1252) {
+    chat.SetBoxText(handle(input), "\xC3\xAD`\xC2\xB7\xC2\xAD\xE2\x80\xBA");
+    char bytes[16] = {};
+    GetWindowTextA(input, bytes, sizeof bytes);
+    Check(std::string(bytes) == "\xED\x60\xB7\xAD\x9B", "the decoration leaves as Windows-1252 bytes");
+    Check(chat.GetBoxText(handle(input)) == "\xC3\xAD`\xC2\xB7\xC2\xAD\xE2\x80\xBA", "and comes back");
+  }
+
+  // The room closes during the pause: the rest goes nowhere, quietly.
+  SetWindowTextA(input, "typed");
+  SetTimer(frame, 1, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+    DestroyWindow(FindWindowExA(FindWindowExA(FindWindowA("AOL Frame25", nullptr), nullptr, "MDIClient", nullptr),
+                                nullptr, "AOL Child", nullptr));
+  });
+  chat.SendChatLine("last");
+  KillTimer(frame, 1);
+  Check(!IsWindow(room), "the room closed during the pause");
+  Check(g_received.size() == 3 && g_received[2] == "last", "the line went out before");
+  Check(chat.FindChatRoom() == 0, "no room afterwards");
+
+  DestroyWindow(frame);
+  std::printf("%d passed, %d failed\n", g_passed, g_failed);
+  return g_failed == 0 ? 0 : 1;
+}
