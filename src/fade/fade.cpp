@@ -88,7 +88,12 @@ std::size_t WaveBytes(std::size_t length) {
 // stores: the 13-byte head (as 16 bytes, the last three overwritten next) and
 // the eight bytes of digits, ">" and the character.
 struct UnitWriter {
-  static constexpr char kHead16[16] = {'<', 'F', 'o', 'n', 't', ' ', 'C', 'o', 'l', 'o', 'r', '=', '#'};
+  // The head padded to 16 bytes for one wide store.
+  static constexpr std::array<char, 16> kHead16 = [] {
+    std::array<char, 16> bytes{};
+    for (std::size_t i = 0; i < kUnitHead.size(); ++i) bytes[i] = kUnitHead[i];
+    return bytes;
+  }();
   char* p;
   std::size_t pos = 0;
   unsigned wave = 0;  // 0 = off, else the next tag + 1
@@ -106,7 +111,7 @@ struct UnitWriter {
       const std::uint64_t word = std::uint64_t{kHex.word[r[k]]} | std::uint64_t{kHex.word[g[k]]} << 16 |
                                  std::uint64_t{kHex.word[b[k]]} << 32 | std::uint64_t{'>'} << 48 |
                                  std::uint64_t{static_cast<unsigned char>(chars[k])} << 56;
-      std::memcpy(out, kHead16, 16);
+      std::memcpy(out, kHead16.data(), kHead16.size());
       std::memcpy(out + 13, &word, 8);
     }
     p = out;

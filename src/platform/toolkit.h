@@ -78,7 +78,7 @@ class PopupMenu {
 
 enum class ControlKind { Picture, Label, ScrollBar, TextBox, Line, Timer };
 
-struct ControlSpec {
+struct ControlLayout {
   std::string name;
   ControlKind kind;
   std::string parent{};  // empty: the form itself
@@ -94,11 +94,11 @@ struct ControlSpec {
   double fontPoints = 0;   // picture box
 };
 
-struct FormSpec {
+struct FormLayout {
   std::string name, caption;
   Colour backColour = 0;
   int left = 0, top = 0, width = 0, height = 0;
-  std::vector<ControlSpec> controls;
+  std::vector<ControlLayout> controls;
   std::vector<std::pair<std::string, std::string>> menu;  // pop-up menu items: name, caption
 };
 
@@ -154,7 +154,7 @@ class Dialogs {
 class Toolkit {
  public:
   virtual ~Toolkit() = default;
-  virtual std::unique_ptr<Form> CreateForm(const FormSpec& spec) = 0;
+  virtual std::unique_ptr<Form> CreateForm(const FormLayout& layout) = 0;
 };
 
 }  // namespace vulser::platform

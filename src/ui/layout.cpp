@@ -3,19 +3,19 @@
 namespace vulser::ui {
 
 using platform::ControlKind;
-using platform::ControlSpec;
+using platform::ControlLayout;
 
-platform::FormSpec VulseLayout() {
-  platform::FormSpec form;
+platform::FormLayout VulseLayout() {
+  platform::FormLayout form;
   form.name = "vulse";
   form.caption = kPreviewText;
   form.backColour = kFormBlue;
   form.left = 1020, form.top = 1395, form.width = 3075, form.height = 1500;
 
-  const auto add = [&](ControlSpec c) { form.controls.push_back(std::move(c)); };
+  const auto add = [&](ControlLayout c) { form.controls.push_back(std::move(c)); };
   const auto textButton = [&](const char* name, const char* parent, int left, int top, int width,
                               const char* caption) {
-    ControlSpec c{name, ControlKind::Label, parent, left, top, width, 255, caption};
+    ControlLayout c{name, ControlKind::Label, parent, left, top, width, 255, caption};
     c.transparent = true;
     add(c);
   };
@@ -26,7 +26,7 @@ platform::FormSpec VulseLayout() {
   textButton("Label3", "Picture1", 2640, 0, 255, "x");
 
   for (int k = 0; k < 5; ++k) {
-    ControlSpec swatch{kSwatches[k].label, ControlKind::Label, "", 60 + 300 * k, 360, 255, 255};
+    ControlLayout swatch{kSwatches[k].label, ControlKind::Label, "", 60 + 300 * k, 360, 255, 255};
     swatch.backColour = k == 4 ? kSwatch5Start : 0;
     swatch.border = k == 0;
     add(swatch);
@@ -39,17 +39,17 @@ platform::FormSpec VulseLayout() {
 
   for (int k = 0; k < 5; ++k) {
     for (int c = 0; c < 3; ++c) {
-      ControlSpec slider{kSwatches[k].sliders[c], ControlKind::ScrollBar, "", 60, 720 + 120 * c, 1460, 135};
+      ControlLayout slider{kSwatches[k].sliders[c], ControlKind::ScrollBar, "", 60, 720 + 120 * c, 1460, 135};
       slider.visible = k == 0;
       add(slider);
     }
   }
 
-  ControlSpec preview{"Picture2", ControlKind::Picture, "", 1560, 840, 1455, 255, "", 0, 0xFFFFFF};
+  ControlLayout preview{"Picture2", ControlKind::Picture, "", 1560, 840, 1455, 255, "", 0, 0xFFFFFF};
   preview.fontPoints = 8.25;
   add(preview);
 
-  ControlSpec line{"Text1", ControlKind::TextBox, "", 60, 1200, 2955, 210, "", 0xFFFFFF, RgbToColour(0, 64, 64)};
+  ControlLayout line{"Text1", ControlKind::TextBox, "", 60, 1200, 2955, 210, "", 0xFFFFFF, RgbToColour(0, 64, 64)};
   line.maxLength = kLineMaxLength;
   add(line);
 
@@ -59,11 +59,11 @@ platform::FormSpec VulseLayout() {
   add({"Line4", ControlKind::Line, "", 3060, 1560, 3060, 0});
 
   for (const auto& s : kSwatches) {
-    ControlSpec timer{s.timer, ControlKind::Timer};
+    ControlLayout timer{s.timer, ControlKind::Timer};
     timer.intervalMs = 1;
     add(timer);
   }
-  ControlSpec follow{"Timer6", ControlKind::Timer};
+  ControlLayout follow{"Timer6", ControlKind::Timer};
   follow.intervalMs = 10000;
   add(follow);
 

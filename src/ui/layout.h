@@ -37,6 +37,6 @@ struct CountItem {
 };
 inline constexpr CountItem kCountItems[4] = {{"five", 5}, {"four", 4}, {"three", 3}, {"two", 2}};
 
-platform::FormSpec VulseLayout();
+platform::FormLayout VulseLayout();
 
 }  // namespace vulser::ui

@@ -7,6 +7,11 @@
 #include "ui/announcement.h"
 #include "ui/layout.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string_view>
+
 namespace vulser::ui {
 
 using platform::MouseButton;
@@ -138,9 +143,9 @@ int Vulse::ColourCount() {
 
 void Vulse::SetColourCount(int count) {
   for (const char* item : {"two", "five", "four", "three"}) {
-    bool named = false;
-    for (const auto& ci : kCountItems) named |= ci.count == count && std::string(ci.name) == item;
-    form_->Menu().SetChecked(item, named);
+    const auto it = std::find_if(std::begin(kCountItems), std::end(kCountItems),
+                                 [item](const CountItem& ci) { return std::string_view(ci.name) == item; });
+    form_->Menu().SetChecked(item, it->count == count);
   }
 }
 
@@ -172,9 +177,7 @@ void Vulse::RandomColours() {
       // 1 + r * 255 in single precision, rounded half to even: 1 to 256. The
       // slider refuses 256 and keeps its value.
       const float product = static_cast<float>(services_.random.Next() * 255.0);
-      const float sum = product + 1.0F;
-      const float whole = (sum + 12582912.0F) - 12582912.0F;
-      Slider(k, c).SetValue(static_cast<int>(whole));
+      Slider(k, c).SetValue(static_cast<int>(std::nearbyint(product + 1.0F)));
     }
   }
 }

@@ -39,12 +39,12 @@ TEST_F(VulseFixture, AnnouncementLinesHaveTheirLengths) {
 }
 
 TEST_F(VulseFixture, LayoutMatchesTheToolbar) {
-  const auto& spec = form.Spec();
-  EXPECT_EQ(spec.width, 3075);
-  EXPECT_EQ(spec.height, 1500);
-  EXPECT_EQ(spec.backColour, RgbToColour(0, 0, 192));
+  const auto& layout = form.Layout();
+  EXPECT_EQ(layout.width, 3075);
+  EXPECT_EQ(layout.height, 1500);
+  EXPECT_EQ(layout.backColour, RgbToColour(0, 0, 192));
   int sliders = 0, visible = 0;
-  for (const auto& c : spec.controls) {
+  for (const auto& c : layout.controls) {
     if (c.kind == platform::ControlKind::ScrollBar) ++sliders, visible += c.visible;
   }
   EXPECT_EQ(sliders, 15);

@@ -307,7 +307,7 @@ void Runner::AddToolbarSteps() {
 
   Add("click", Takes::Words, 1, [this](auto& w, auto&) {
     sim::SimForm& form = Toolbar();
-    for (const auto& [item, caption] : form.Spec().menu) {
+    for (const auto& [item, caption] : form.Layout().menu) {
       if (item == w[0]) return form.Menu().UserChoose(item);
     }
     if (!form.Has(w[0])) throw BadStep{"no control " + w[0]};
@@ -386,8 +386,8 @@ void Runner::AddToolbarSteps() {
   });
   Add("expect moves", Takes::Words, 1, [this](auto& w, auto&) { Expect(w[0], std::to_string(Toolbar().Moves())); });
   Add("expect position", Takes::Words, 2, [this](auto& w, auto&) {
-    const auto& spec = Toolbar().Spec();
-    Expect(w[0] + " " + w[1], std::to_string(spec.left) + " " + std::to_string(spec.top));
+    const auto& layout = Toolbar().Layout();
+    Expect(w[0] + " " + w[1], std::to_string(layout.left) + " " + std::to_string(layout.top));
   });
   Add("expect picking", Takes::Words, 1, [this](auto& w, auto&) {
     Expect(w[0], Listed(SwatchesWhere([this](const auto& s) { return Toolbar().TimerNamed(s.timer).Enabled(); }),

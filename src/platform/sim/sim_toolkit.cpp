@@ -10,8 +10,8 @@ using platform::ControlKind;
 
 // ------------------------------------------------------------ controls
 
-SimLabel::SimLabel(SimForm& form, const platform::ControlSpec& spec)
-    : form_(form), back_(spec.backColour), border_(spec.border) {}
+SimLabel::SimLabel(SimForm& form, const platform::ControlLayout& layout)
+    : form_(form), back_(layout.backColour), border_(layout.border) {}
 
 void SimLabel::UserPress(platform::MouseButton button) {
   pressed_ = button;
@@ -50,11 +50,11 @@ void SimTextBox::UserType(char32_t ch) {
   }
 }
 
-SimTimer::SimTimer(SimDesktop& desktop, const platform::ControlSpec& spec)
+SimTimer::SimTimer(SimDesktop& desktop, const platform::ControlLayout& layout)
     : desktop_(desktop), id_(desktop.AddTimer([this] {
         if (OnTick) OnTick();
       })),
-      interval_(spec.intervalMs / 1000.0) {}
+      interval_(layout.intervalMs / 1000.0) {}
 
 SimTimer::~SimTimer() { desktop_.RemoveTimer(id_); }
 
@@ -98,8 +98,8 @@ void SimMenu::UserChoose(const std::string& item) {
 
 // ------------------------------------------------------------ form
 
-SimForm::SimForm(SimDesktop& desktop, const platform::FormSpec& spec) : spec_(spec) {
-  for (const auto& c : spec.controls) {
+SimForm::SimForm(SimDesktop& desktop, const platform::FormLayout& layout) : layout_(layout) {
+  for (const auto& c : layout.controls) {
     switch (c.kind) {
       case ControlKind::Label: labels_[c.name] = std::make_unique<SimLabel>(*this, c); break;
       case ControlKind::ScrollBar: scrollBars_[c.name] = std::make_unique<SimScrollBar>(*this, c); break;
@@ -119,7 +119,7 @@ T& SimForm::Find(std::map<std::string, std::unique_ptr<T>>& controls, const std:
 }
 
 bool SimForm::Has(const std::string& name) const {
-  for (const auto& c : spec_.controls) {
+  for (const auto& c : layout_.controls) {
     if (c.name == name) return true;
   }
   return false;
@@ -141,8 +141,8 @@ void SimForm::End() {
 SimToolkit::SimToolkit(SimDesktop& desktop) : desktop_(desktop) {}
 SimToolkit::~SimToolkit() = default;
 
-std::unique_ptr<platform::Form> SimToolkit::CreateForm(const platform::FormSpec& spec) {
-  auto form = std::make_unique<SimForm>(desktop_, spec);
+std::unique_ptr<platform::Form> SimToolkit::CreateForm(const platform::FormLayout& layout) {
+  auto form = std::make_unique<SimForm>(desktop_, layout);
   lastForm_ = form.get();
   return form;
 }

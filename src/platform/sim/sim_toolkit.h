@@ -19,7 +19,7 @@ class SimForm;
 
 class SimLabel final : public platform::Label {
  public:
-  SimLabel(SimForm& form, const platform::ControlSpec& spec);
+  SimLabel(SimForm& form, const platform::ControlLayout& layout);
   void SetBackColour(Colour colour) override { back_ = colour; }
   Colour BackColour() const override { return back_; }
   void SetBorder(bool on) override { border_ = on; }
@@ -38,7 +38,7 @@ class SimLabel final : public platform::Label {
 
 class SimScrollBar final : public platform::ScrollBar {
  public:
-  SimScrollBar(SimForm& form, const platform::ControlSpec& spec) : form_(form), visible_(spec.visible) {}
+  SimScrollBar(SimForm& form, const platform::ControlLayout& layout) : form_(form), visible_(layout.visible) {}
   int Value() const override { return value_; }
   bool SetValue(int value) override;
   void SetVisible(bool visible) override { visible_ = visible; }
@@ -54,7 +54,7 @@ class SimScrollBar final : public platform::ScrollBar {
 
 class SimTextBox final : public platform::TextBox {
  public:
-  SimTextBox(SimForm& form, const platform::ControlSpec& spec) : form_(form), maxLength_(spec.maxLength) {}
+  SimTextBox(SimForm& form, const platform::ControlLayout& layout) : form_(form), maxLength_(layout.maxLength) {}
   std::string Text() const override { return text_; }
   void SetText(const std::string& text) override { text_ = text; }
   // One typed character: the key handler first, then the box (which takes
@@ -69,7 +69,7 @@ class SimTextBox final : public platform::TextBox {
 
 class SimTimer final : public platform::Timer {
  public:
-  SimTimer(SimDesktop& desktop, const platform::ControlSpec& spec);
+  SimTimer(SimDesktop& desktop, const platform::ControlLayout& layout);
   ~SimTimer() override;
   void SetEnabled(bool enabled) override;
   bool Enabled() const override;
@@ -136,7 +136,7 @@ class SimMenu final : public platform::PopupMenu {
 
 class SimForm final : public platform::Form {
  public:
-  SimForm(SimDesktop& desktop, const platform::FormSpec& spec);
+  SimForm(SimDesktop& desktop, const platform::FormLayout& layout);
 
   SimLabel& LabelNamed(const std::string& name) override { return Find(labels_, name); }
   SimScrollBar& ScrollBarNamed(const std::string& name) override { return Find(scrollBars_, name); }
@@ -154,7 +154,7 @@ class SimForm final : public platform::Form {
   void End() override;
 
   bool Has(const std::string& name) const;
-  const platform::FormSpec& Spec() const { return spec_; }
+  const platform::FormLayout& Layout() const { return layout_; }
   bool Shown() const { return shown_; }
   bool Topmost() const { return topmost_; }
   bool Minimised() const { return minimised_; }
@@ -165,7 +165,7 @@ class SimForm final : public platform::Form {
   template <typename T>
   static T& Find(std::map<std::string, std::unique_ptr<T>>& controls, const std::string& name);
 
-  platform::FormSpec spec_;
+  platform::FormLayout layout_;
   std::map<std::string, std::unique_ptr<SimLabel>> labels_;
   std::map<std::string, std::unique_ptr<SimScrollBar>> scrollBars_;
   std::map<std::string, std::unique_ptr<SimTextBox>> textBoxes_;
@@ -185,7 +185,7 @@ class SimToolkit final : public platform::Toolkit,
   explicit SimToolkit(SimDesktop& desktop);
   ~SimToolkit() override;
 
-  std::unique_ptr<platform::Form> CreateForm(const platform::FormSpec& spec) override;
+  std::unique_ptr<platform::Form> CreateForm(const platform::FormLayout& layout) override;
   SimForm* LastForm() const { return lastForm_; }
 
   // Screen: a pointer and pixels; every pixel not set is black.
