@@ -62,6 +62,8 @@ int main() {
   vulser::win32::Win32EventLoop events;
   vulser::chat::ChatBridge chat(windows, events);
   Check(chat.FindChatRoom() == 0, "no client, no room");
+  Check(windows.FindWindowA("#32769") == reinterpret_cast<vulser::platform::Hwnd>(GetDesktopWindow()),
+        "the desktop window, found by its class");
 
   HWND frame = CreateWindowExA(0, "AOL Frame25", "client", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
                                instance, nullptr);

@@ -1,28 +1,39 @@
-// vulser-sim [--hook-first SubClass1|SubClass2] FILE...: plays acceptance
-// scenarios on the in-memory desktop.
+// vulser-sim [--hook-first SubClass1|SubClass2] [--standin PATH] FILE...:
+// plays acceptance scenarios on the in-memory desktop or, with --standin
+// (Windows builds), on real windows against that stand-in chat client.
 #include "runner.h"
 
 #include <iostream>
 #include <string>
 
+namespace {
+
+int Usage(const char* why) {
+  std::cerr << "vulser-sim: " << why << "\n"
+            << "usage: vulser-sim [--hook-first SubClass1|SubClass2] [--standin PATH] FILE...\n";
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  std::string hookFirst;
+  std::string hookFirst, standin;
   int first = 1;
-  if (argc > 2 && std::string(argv[1]) == "--hook-first") {
-    hookFirst = argv[2];
-    if (hookFirst != "SubClass1" && hookFirst != "SubClass2") {
-      std::cerr << "vulser-sim: --hook-first takes SubClass1 or SubClass2\n";
-      return 2;
+  for (; first + 1 < argc; first += 2) {
+    const std::string option = argv[first];
+    if (option == "--hook-first") {
+      hookFirst = argv[first + 1];
+      if (hookFirst != "SubClass1" && hookFirst != "SubClass2") return Usage("--hook-first takes SubClass1 or SubClass2");
+    } else if (option == "--standin") {
+      standin = argv[first + 1];
+    } else {
+      break;
     }
-    first = 3;
   }
-  if (first >= argc) {
-    std::cerr << "usage: vulser-sim [--hook-first SubClass1|SubClass2] FILE...\n";
-    return 2;
-  }
+  if (first >= argc) return Usage("no scenario file");
   for (int i = first; i < argc; ++i) {
     std::cout << "=== " << argv[i] << "\n";
-    if (const int status = vulser::scenario::RunFile(argv[i], std::cout, std::cerr, hookFirst); status != 0) {
+    if (const int status = vulser::scenario::RunFile(argv[i], std::cout, std::cerr, hookFirst, standin); status != 0) {
       return status;
     }
   }

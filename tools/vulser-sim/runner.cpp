@@ -1,10 +1,10 @@
 #include "runner.h"
 
 #include "fade/utf8.h"
-#include "platform/sim/cp1252.h"
 #include "ui/layout.h"
 
 #include <charconv>
+#include <utility>
 #include <optional>
 #include <cmath>
 #include <fstream>
@@ -38,11 +38,27 @@ std::string Hex(std::string_view bytes) {
 
 }  // namespace
 
-Runner::Runner(std::ostream& transcript, std::string hookFirst)
-    : out_(transcript), chat_(desktop_, desktop_), hookFirst_(std::move(hookFirst)) {
+namespace {
+
+std::unique_ptr<Stage> MakeStage(sim::SimDesktop& desktop, const std::string& standin) {
+  if (standin.empty()) return MakeSimStage(desktop);
+#ifdef _WIN32
+  return MakeRealStage(desktop, standin);
+#else
+  throw BadStep{"real windows exist only in the Windows build"};
+#endif
+}
+
+}  // namespace
+
+Runner::Runner(std::ostream& transcript, std::string hookFirst, const std::string& standin)
+    : out_(transcript),
+      stage_(MakeStage(desktop_, standin)),
+      chat_(stage_->Windows(), stage_->Events()),
+      hookFirst_(std::move(hookFirst)) {
   desktop_.log = [this](const std::string& line) { out_ << "  " << line << "\n"; };
   for (const char* name : {"SubClass1", "SubClass2"}) {
-    auto hook = desktop_.CreateHook();
+    auto hook = stage_->Hooks().CreateHook();
     hook->OnMessage = [this, name = std::string(name)](std::uint32_t wParam) {
       ++reports_[name];
       out_ << "  " << name << " reported " << wParam << "\n";
@@ -52,13 +68,16 @@ Runner::Runner(std::ostream& transcript, std::string hookFirst)
   AddChatSteps();
   AddToolbarSteps();
   AddStoreSteps();
-  if (!hookFirst_.empty()) desktop_.PutHookFirst(HookNamed(hookFirst_));
+  if (!hookFirst_.empty()) {
+    if (!stage_->Simulated()) throw BadStep{"the hook order is set on the in-memory desktop only"};
+    desktop_.PutHookFirst(HookNamed(hookFirst_));
+  }
 }
 
 Runner::~Runner() = default;
 
-void Runner::Add(const std::string& key, Takes takes, std::size_t words, Handler run) {
-  commands_[key] = Command{takes, words, std::move(run)};
+void Runner::Add(const std::string& key, Takes takes, std::size_t words, Handler run, bool simulatedOnly) {
+  commands_[key] = Command{takes, words, std::move(run), simulatedOnly};
 }
 
 void Runner::Step(const std::string& line) {
@@ -94,11 +113,18 @@ void Runner::Step(const std::string& line) {
       text = Unescape(rest);
       break;
   }
-  const double before = desktop_.Now();
+  if (command->simulatedOnly && !stage_->Simulated()) {
+    out_ << "  (skipped: real windows cannot do this)\n";
+    skipped_.push_back(line);
+    return;
+  }
+  const double before = stage_->Events().Now();
   command->run(words, text);
-  if (const double passed = desktop_.Now() - before; passed > 0) {
+  if (const double passed = stage_->Events().Now() - before; passed > 0 && stage_->Simulated()) {
     out_ << "  (" << std::llround(passed * 1000) << " ms passed)\n";
   }
+  // A step run by `after` in the middle of this one fails this one.
+  if (later_) std::rethrow_exception(std::exchange(later_, nullptr));
 }
 
 std::string Runner::Unescape(std::string_view text) {
@@ -154,10 +180,12 @@ double Runner::Number(const std::string& word) {
 }
 
 void Runner::AddChatSteps() {
-  auto& d = desktop_;
+  Stage& d = *stage_;
   Add("client start", Takes::Nothing, 0, [&d](auto&, auto&) { d.StartClient(); });
   Add("client quit", Takes::Nothing, 0, [&d](auto&, auto&) { d.QuitClient(); });
-  Add("room open", Takes::Words, 1, [&d](auto& w, auto&) { d.OpenRoom(w[0]); });
+  Add("room open", Takes::Words, 1, [&d](auto& w, auto&) {
+    d.OpenDocument(w[0], {"RICHCNTL", "RICHCNTL", "_AOL_Listbox", "_AOL_Icon"});
+  });
   Add("room front", Takes::Words, 1, [&d](auto& w, auto&) { d.BringDocumentToTop(w[0]); });
   Add("room close", Takes::Words, 1, [&d](auto& w, auto&) { d.CloseDocument(w[0]); });
   Add("doc open", Takes::Text, 0, [&d](auto&, const std::string& text) {
@@ -173,17 +201,11 @@ void Runner::AddChatSteps() {
   Add("doc close", Takes::Words, 1, [&d](auto& w, auto&) { d.CloseDocument(w[0]); });
 
   // The user's own typing goes into the top document's input box, if it has one.
-  Add("box type", Takes::Text, 0, [this, &d](auto&, const std::string& text) {
-    const std::string bytes = d.ToAnsi(text);
-    for (unsigned char c : bytes) d.SendMessageA(d.InputBoxOf(d.TopDocument()), platform::kWmChar, c, 0);
-  });
-  Add("box enter", Takes::Nothing, 0,
-      [&d](auto&, auto&) { d.SendMessageA(d.InputBoxOf(d.TopDocument()), platform::kWmChar, 13, 0); });
-  Add("box set", Takes::Text, 0,
-      [&d](auto&, const std::string& text) { d.SetText(d.InputBoxOf(d.TopDocument()), d.ToAnsi(text)); });
-  Add("box overreport", Takes::Words, 1, [this, &d](auto& w, auto&) {
-    d.SetOverReport(d.InputBoxOf(d.TopDocument()), static_cast<int>(Number(w[0])));
-  });
+  Add("box type", Takes::Text, 0, [&d](auto&, const std::string& text) { d.Type(d.Windows().ToAnsi(text)); });
+  Add("box enter", Takes::Nothing, 0, [&d](auto&, auto&) { d.Type("\r"); });
+  Add("box set", Takes::Text, 0, [&d](auto&, const std::string& text) { d.SetBox(d.Windows().ToAnsi(text)); });
+  Add("box overreport", Takes::Words, 1,
+      [this, &d](auto& w, auto&) { d.OverReport(static_cast<int>(Number(w[0]))); });
   Add("send", Takes::Text, 0, [this](auto&, const std::string& text) { chat_.SendChatLine(text); });
   Add("clear", Takes::Nothing, 0, [this](auto&, auto&) { chat_.ClearChatDisplay(); });
 
@@ -191,7 +213,8 @@ void Runner::AddChatSteps() {
     HookNamed(w[0]).Attach(chat_.FindChatInputBox(chat_.FindChatRoom()));
   });
   Add("detach", Takes::Words, 1, [this](auto& w, auto&) { HookNamed(w[0]).Detach(); });
-  Add("hook order", Takes::Words, 1, [this, &d](auto& w, auto&) { d.PutHookFirst(HookNamed(w[0])); });
+  Add(
+      "hook order", Takes::Words, 1, [this](auto& w, auto&) { desktop_.PutHookFirst(HookNamed(w[0])); }, true);
 
   Add("wait", Takes::Words, 1, [this, &d](auto& w, auto&) {
     const double seconds = Number(w[0]);
@@ -199,42 +222,50 @@ void Runner::AddChatSteps() {
     d.Wait(seconds);
   });
   Add("after", Takes::Text, 0, [this, &d](auto&, const std::string& text) {
-    // after SECONDS STEP: the step runs when that much simulated time has
-    // passed, even in the middle of another step's pause.
+    // after SECONDS STEP: the step runs when that much time has passed, even
+    // in the middle of another step's pause.
     const std::size_t blank = text.find(' ');
     if (blank == std::string::npos) throw BadStep{"after SECONDS STEP"};
     const double seconds = Number(text.substr(0, blank));
     const std::string step = text.substr(blank + 1);
-    d.At(d.Now() + seconds, [this, step] {
+    d.After(seconds, [this, step] {
       out_ << "> (later) " << step << "\n";
-      Step(step);
+      try {
+        Step(step);
+      } catch (...) {
+        later_ = std::current_exception();
+      }
     });
   });
 
+  const auto decoded = [&d](const std::string& bytes) { return d.Windows().FromAnsi(bytes); };
   Add("expect lines", Takes::Words, 1, [this, &d](auto& w, auto&) {
     Expect(w[0], std::to_string(d.Received().size()));
   });
-  Add("expect sent", Takes::Text, 0, [this, &d](auto&, const std::string& text) {
-    Expect(text, d.Received().empty() ? "(no line)" : sim::Cp1252ToUtf8(d.Received().back()));
+  Add("expect sent", Takes::Text, 0, [this, &d, decoded](auto&, const std::string& text) {
+    const auto received = d.Received();
+    Expect(text, received.empty() ? "(no line)" : decoded(received.back()));
   });
   Add("expect bytes", Takes::Words, 1, [this, &d](auto& w, auto&) {
-    Expect(w[0], d.Received().empty() ? "(no line)" : Hex(d.Received().back()));
+    const auto received = d.Received();
+    Expect(w[0], received.empty() ? "(no line)" : Hex(received.back()));
   });
-  Add("expect box", Takes::Text, 0, [this, &d](auto&, const std::string& text) {
-    Expect(text, sim::Cp1252ToUtf8(d.Text(d.InputBoxOf(d.TopChatRoom()))));
-  });
-  Add("expect display", Takes::Text, 0, [this, &d](auto&, const std::string& text) {
-    Expect(text, sim::Cp1252ToUtf8(d.Text(d.DisplayOf(d.TopChatRoom()))));
-  });
+  Add("expect box", Takes::Text, 0,
+      [this, &d, decoded](auto&, const std::string& text) { Expect(text, decoded(d.BoxText())); });
+  Add("expect display", Takes::Text, 0,
+      [this, &d, decoded](auto&, const std::string& text) { Expect(text, decoded(d.DisplayText())); });
   Add("expect reports", Takes::Words, 2, [this](auto& w, auto&) {
     HookNamed(w[0]);
     Expect(w[1], std::to_string(reports_[w[0]]));
   });
-  Add("expect clock", Takes::Words, 1, [this, &d](auto& w, auto&) {
-    // Simulated seconds since the file began, to the millisecond.
-    const auto millis = [](double s) { return std::to_string(std::llround(s * 1000)); };
-    Expect(millis(Number(w[0])) + " ms", millis(d.Now()) + " ms");
-  });
+  Add(
+      "expect clock", Takes::Words, 1,
+      [this](auto& w, auto&) {
+        // Simulated seconds since the file began, to the millisecond.
+        const auto millis = [](double s) { return std::to_string(std::llround(s * 1000)); };
+        Expect(millis(Number(w[0])) + " ms", millis(stage_->Events().Now()) + " ms");
+      },
+      true);
 }
 
 ui::Vulse& Runner::App() {
@@ -291,7 +322,8 @@ void Runner::AddToolbarSteps() {
     if (app_) throw BadStep{"the toolbar runs already"};
     hooks_.clear();
     app_ = std::make_unique<ui::Vulse>(
-        ui::Services{desktop_, desktop_, desktop_, toolkit_, toolkit_, toolkit_, toolkit_, store_});
+        ui::Services{stage_->Windows(), stage_->Events(), stage_->Hooks(), toolkit_, toolkit_, toolkit_, toolkit_,
+                     store_});
     // Hook reports show in the transcript and are counted, then handled.
     for (const char* name : {"SubClass1", "SubClass2"}) {
       platform::MessageHook& hook = HookNamed(name);
@@ -445,13 +477,23 @@ void Runner::AddStoreSteps() {
   });
 }
 
-int RunFile(const std::string& path, std::ostream& transcript, std::ostream& errors, const std::string& hookFirst) {
+int RunFile(const std::string& path, std::ostream& transcript, std::ostream& errors, const std::string& hookFirst,
+            const std::string& standin) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     errors << path << ": cannot open\n";
     return 2;
   }
-  Runner runner(transcript, hookFirst);
+  std::unique_ptr<Runner> runner;
+  try {
+    runner = std::make_unique<Runner>(transcript, hookFirst, standin);
+  } catch (const std::exception& e) {
+    errors << path << ": cannot set the stage: " << e.what() << "\n";
+    return 2;
+  } catch (const BadStep& bad) {
+    errors << path << ": cannot set the stage: " << bad.why << "\n";
+    return 2;
+  }
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -460,7 +502,7 @@ int RunFile(const std::string& path, std::ostream& transcript, std::ostream& err
     try {
       if (!utf8::IsValid(line)) throw BadStep{"not valid UTF-8"};
       transcript << "> " << line << "\n";
-      runner.Step(line);
+      runner->Step(line);
     } catch (const BadStep& bad) {
       errors << where << ": cannot read step: " << bad.why << "\n  " << line << "\n";
       return 2;
@@ -468,7 +510,14 @@ int RunFile(const std::string& path, std::ostream& transcript, std::ostream& err
       errors << where << ": expectation failed\n  " << line << "\n  expected: " << m.expected
              << "\n  actual:   " << m.actual << "\n";
       return 1;
+    } catch (const std::exception& e) {
+      errors << where << ": the stage failed: " << e.what() << "\n  " << line << "\n";
+      return 1;
     }
+  }
+  if (!runner->Skipped().empty()) {
+    transcript << runner->Skipped().size() << " step(s) skipped, not passed:\n";
+    for (const auto& step : runner->Skipped()) transcript << "  " << step << "\n";
   }
   return 0;
 }

@@ -6,9 +6,11 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_store.h"
 #include "platform/sim/sim_toolkit.h"
+#include "stage.h"
 #include "ui/vulse.h"
 
 #include <functional>
+#include <exception>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -29,12 +31,16 @@ struct Mismatch {
 class Runner {
  public:
   // hookFirst names the hook object that hears a message first ("" for the
-  // desktop's default order).
-  explicit Runner(std::ostream& transcript, std::string hookFirst = "");
+  // desktop's default order). With a stand-in client's path (Windows only),
+  // the chat client and the hooks are real and waits take real time; the
+  // toolbar stays in memory.
+  explicit Runner(std::ostream& transcript, std::string hookFirst = "", const std::string& standin = "");
   ~Runner();
 
   // Runs one step. Throws BadStep or Mismatch.
   void Step(const std::string& line);
+  // The steps that could not be played on this stage, in order.
+  const std::vector<std::string>& Skipped() const { return skipped_; }
 
   // Turns the escapes \r \n \t \\ \uXXXX into characters (UTF-8).
   static std::string Unescape(std::string_view text);
@@ -46,8 +52,9 @@ class Runner {
     Takes takes;
     std::size_t words;  // how many words it takes (Words only)
     Handler run;
+    bool simulatedOnly;  // needs simulated time or hook order
   };
-  void Add(const std::string& key, Takes takes, std::size_t words, Handler run);
+  void Add(const std::string& key, Takes takes, std::size_t words, Handler run, bool simulatedOnly = false);
   void AddChatSteps();
   void AddToolbarSteps();
   void AddStoreSteps();
@@ -59,7 +66,8 @@ class Runner {
   double Number(const std::string& word);
 
   std::ostream& out_;
-  sim::SimDesktop desktop_;
+  sim::SimDesktop desktop_;  // the toolbar's toolkit and timers, and the default stage
+  std::unique_ptr<Stage> stage_;
   chat::ChatBridge chat_;
   sim::SimToolkit toolkit_{desktop_};
   sim::SimStore store_;
@@ -68,11 +76,13 @@ class Runner {
   std::map<std::string, int> reports_;
   std::map<std::string, Command> commands_;
   std::string hookFirst_;
+  std::vector<std::string> skipped_;
+  std::exception_ptr later_;  // what a step run by `after` threw
 };
 
 // Runs every step of a file; returns 0, 1 (an expectation failed) or 2 (a
 // line could not be read), printing file:line and why for the last two.
 int RunFile(const std::string& path, std::ostream& transcript, std::ostream& errors,
-            const std::string& hookFirst = "");
+            const std::string& hookFirst = "", const std::string& standin = "");
 
 }  // namespace vulser::scenario

@@ -153,7 +153,9 @@ bool SimToolkit::GetCursorPos(int& x, int& y) {
 }
 
 std::uintptr_t SimToolkit::GetDC(platform::Hwnd window) {
-  if (!desktop_.IsWindow(window)) return 0;
+  // The screen's pixels through any window's DC; none without a window. The
+  // window may be a real one when the chat side of a scenario is real.
+  if (window == 0) return 0;
   ++openDCs_;
   return window + 1;
 }

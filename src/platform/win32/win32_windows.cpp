@@ -33,7 +33,13 @@ std::string Narrow(const std::wstring& wide, UINT codePage) {
 
 }  // namespace
 
-Hwnd Win32WindowSystem::FindWindowA(const char* className) { return FromHwnd(::FindWindowA(className, nullptr)); }
+Hwnd Win32WindowSystem::FindWindowA(const char* className) {
+  if (const HWND found = ::FindWindowA(className, nullptr); found != nullptr) return FromHwnd(found);
+  // The desktop window is no child of itself, so some window managers'
+  // searches miss it (Wine's does); it is the one window of its class.
+  if (lstrcmpiA(className, "#32769") == 0) return FromHwnd(GetDesktopWindow());
+  return 0;
+}
 
 Hwnd Win32WindowSystem::FindWindowExA(Hwnd parent, Hwnd childAfter, const char* className) {
   // A parent of 0 would search the desktop's windows: the lookups never mean that.

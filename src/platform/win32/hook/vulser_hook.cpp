@@ -1,0 +1,152 @@
+// The hook DLL. It runs inside the chat client: a WH_GETMESSAGE hook brings
+// it in for one posted message, it subclasses the input box for one of our
+// hook instances, and from then on the subclass reports every WM_CHAR to
+// that instance before the box sees it.
+//
+// This code lives in someone else's process, so it allocates nothing that
+// can throw, trusts no handle it is given, never waits on us without a
+// bound, and takes itself out as soon as our program is gone.
+#include "hook_protocol.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+using namespace vulser::hook;
+
+namespace {
+
+struct Messages {
+  UINT attach, attached, report, busy, detach;
+};
+
+const Messages& Registered() {
+  // Registration returns the same numbers every time; a race between two
+  // first calls on different threads is harmless.
+  static Messages m{RegisterWindowMessageW(kAttachMessage), RegisterWindowMessageW(kAttachedMessage),
+                    RegisterWindowMessageW(kReportMessage), RegisterWindowMessageW(kBusyMessage),
+                    RegisterWindowMessageW(kDetachMessage)};
+  return m;
+}
+
+// One instance watching one box.
+struct Watch {
+  HWND controller;
+  HANDLE owner;  // our program's process, to notice its end
+  bool frozen;   // it failed to answer last time
+};
+
+LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
+
+void Unwatch(HWND box, UINT_PTR id, Watch* watch) {
+  RemoveWindowSubclass(box, SubclassProc, id);
+  CloseHandle(watch->owner);
+  HeapFree(GetProcessHeap(), 0, watch);
+}
+
+bool OwnerGone(const Watch& watch) {
+  return WaitForSingleObject(watch.owner, 0) != WAIT_TIMEOUT || !IsWindow(watch.controller);
+}
+
+// Tells our program about a character and waits until its handler has
+// returned, serving the messages it sends to this thread meanwhile.
+void Report(HWND box, WPARAM character, Watch& watch) {
+  DWORD_PTR answer = 0;
+  if (watch.frozen) {
+    if (!SendMessageTimeoutW(watch.controller, Registered().busy, 0, 0, SMTO_ABORTIFHUNG, kFrozenAnswerMs, &answer)) {
+      return;
+    }
+    watch.frozen = false;
+  }
+  if (SendMessageTimeoutW(watch.controller, Registered().report, character, reinterpret_cast<LPARAM>(box),
+                          SMTO_NORMAL | SMTO_ABORTIFHUNG, kReportWaitMs, &answer)) {
+    return;
+  }
+  if (GetLastError() != ERROR_TIMEOUT) return;  // gone
+  // A long handler (a message box the user reads) keeps the Enter waiting
+  // for as long as our program answers; a frozen one lets it go.
+  for (;;) {
+    if (MsgWaitForMultipleObjectsEx(0, nullptr, kBusyPollMs, QS_SENDMESSAGE, 0) == WAIT_OBJECT_0) {
+      MSG ignored;
+      PeekMessageW(&ignored, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+      continue;
+    }
+    if (!SendMessageTimeoutW(watch.controller, Registered().busy, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, kBusyAnswerMs,
+                             &answer)) {
+      watch.frozen = true;
+      return;
+    }
+    if (answer == 0) return;
+  }
+}
+
+bool StartWatch(HWND box, HWND controller, DWORD processId);
+
+LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data) {
+  Watch* watch = reinterpret_cast<Watch*>(data);
+  if (message == WM_NCDESTROY) {
+    Unwatch(box, id, watch);
+    return DefSubclassProc(box, message, wParam, lParam);
+  }
+  if (message == Registered().detach && reinterpret_cast<HWND>(wParam) == watch->controller) {
+    Unwatch(box, id, watch);
+    return 1;
+  }
+  if (OwnerGone(*watch)) {
+    Unwatch(box, id, watch);
+  } else if (message == WM_CHAR) {
+    Report(box, wParam, *watch);
+  }
+  // Another instance joins while we are here, even from inside a report,
+  // when this thread cannot take posted messages.
+  if (message == Registered().attach) {
+    return StartWatch(box, reinterpret_cast<HWND>(wParam), static_cast<DWORD>(lParam)) ? kWatching : 0;
+  }
+  return DefSubclassProc(box, message, wParam, lParam);
+}
+
+// The controller must be a window of our class in the process named.
+bool IsController(HWND window, DWORD processId) {
+  DWORD actual = 0;
+  wchar_t name[64] = {};
+  return GetWindowThreadProcessId(window, &actual) != 0 && actual == processId &&
+         GetClassNameW(window, name, 64) > 0 && lstrcmpW(name, kControllerClass) == 0;
+}
+
+bool StartWatch(HWND box, HWND controller, DWORD processId) {
+  if (GetWindowThreadProcessId(box, nullptr) != GetCurrentThreadId() || !IsController(controller, processId)) {
+    return false;
+  }
+  // Attached already: start afresh.
+  SendMessageW(box, Registered().detach, reinterpret_cast<WPARAM>(controller), 0);
+  // The hook that brought us here goes at once; the subclass needs this
+  // code for the rest of the process's life.
+  HMODULE self = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                          reinterpret_cast<LPCWSTR>(&SubclassProc), &self)) {
+    return false;
+  }
+  auto* watch = static_cast<Watch*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(Watch)));
+  if (watch == nullptr) return false;
+  watch->controller = controller;
+  watch->owner = OpenProcess(SYNCHRONIZE, FALSE, processId);
+  if (watch->owner != nullptr && SetWindowSubclass(box, SubclassProc, reinterpret_cast<UINT_PTR>(controller),
+                                                   reinterpret_cast<DWORD_PTR>(watch))) {
+    return true;
+  }
+  if (watch->owner != nullptr) CloseHandle(watch->owner);
+  HeapFree(GetProcessHeap(), 0, watch);
+  return false;
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) LRESULT CALLBACK VulserGetMessage(int code, WPARAM removal, LPARAM lParam) {
+  MSG* msg = reinterpret_cast<MSG*>(lParam);
+  if (code == HC_ACTION && removal == PM_REMOVE && msg->message == Registered().attach) {
+    const HWND controller = reinterpret_cast<HWND>(msg->wParam);
+    const bool watching = StartWatch(msg->hwnd, controller, static_cast<DWORD>(msg->lParam));
+    PostMessageW(controller, Registered().attached, reinterpret_cast<WPARAM>(msg->hwnd), watching ? 1 : 0);
+    msg->message = WM_NULL;  // the box never sees it
+  }
+  return CallNextHookEx(nullptr, code, removal, lParam);
+}

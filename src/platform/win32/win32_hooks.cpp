@@ -1,0 +1,210 @@
+#include "platform/win32/win32_hooks.h"
+
+#include "platform/win32/hook/hook_protocol.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace vulser::win32 {
+
+namespace {
+
+using namespace vulser::hook;
+
+struct Messages {
+  UINT attach, attached, report, busy, detach;
+};
+
+const Messages& Registered() {
+  static const Messages m{RegisterWindowMessageW(kAttachMessage), RegisterWindowMessageW(kAttachedMessage),
+                          RegisterWindowMessageW(kReportMessage), RegisterWindowMessageW(kBusyMessage),
+                          RegisterWindowMessageW(kDetachMessage)};
+  return m;
+}
+
+std::wstring BesideExecutable(const wchar_t* file) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  path.erase(path.find_last_of(L"\\/") + 1);
+  return path + file;
+}
+
+class Win32Hook final : public platform::MessageHook {
+ public:
+  Win32Hook(HMODULE module, HOOKPROC proc) : module_(module), proc_(proc) {
+    window_ = CreateWindowExW(0, kControllerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              GetModuleHandleW(nullptr), this);
+  }
+  ~Win32Hook() override {
+    Detach();
+    if (window_ != nullptr) {
+      SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+      DestroyWindow(window_);
+    }
+  }
+
+  void Attach(platform::Hwnd window) override;
+  void Detach() override;
+  // A destroyed window is watched no more.
+  platform::Hwnd Target() const override {
+    return IsWindow(target_) ? reinterpret_cast<platform::Hwnd>(target_) : 0;
+  }
+
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+ private:
+  LRESULT OnReport(WPARAM character, HWND box);
+  bool WaitForAttached(HWND box);
+
+  HMODULE module_;
+  HOOKPROC proc_;
+  HWND window_ = nullptr;
+  HWND target_ = nullptr;
+  int depth_ = 0;            // reports being handled, nested ones included
+  HWND confirmed_ = nullptr;  // the box the DLL last confirmed
+  bool confirmedOk_ = false;
+};
+
+LRESULT CALLBACK Win32Hook::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<Win32Hook*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self != nullptr) {
+    const Messages& m = Registered();
+    if (message == m.report) return self->OnReport(wParam, reinterpret_cast<HWND>(lParam));
+    if (message == m.busy) return self->depth_ > 0;
+    if (message == m.attached) {
+      self->confirmed_ = reinterpret_cast<HWND>(wParam);
+      self->confirmedOk_ = lParam != 0;
+      return 0;
+    }
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+LRESULT Win32Hook::OnReport(WPARAM character, HWND box) {
+  // A report that was on its way while we moved to another box is not ours.
+  if (box != target_ || !OnMessage) return 0;
+  ++depth_;
+  try {
+    // A copy: the handler may re-attach this very hook.
+    const auto handler = OnMessage;
+    handler(static_cast<std::uint32_t>(character));
+  } catch (...) {
+    // Nothing of ours may unwind into the client's window procedure.
+  }
+  --depth_;
+  return 0;
+}
+
+bool Win32Hook::WaitForAttached(HWND box) {
+  const Messages& m = Registered();
+  const bool sameThread = GetWindowThreadProcessId(box, nullptr) == GetCurrentThreadId();
+  const ULONGLONG deadline = GetTickCount64() + kAttachWaitMs;
+  confirmed_ = nullptr;
+  for (;;) {
+    MSG msg;
+    // Our own box: its thread is this one, so the hook runs when we take the
+    // message from the queue.
+    if (sameThread && PeekMessageW(&msg, box, m.attach, m.attach, PM_REMOVE)) DispatchMessageW(&msg);
+    while (PeekMessageW(&msg, window_, m.attached, m.attached, PM_REMOVE)) DispatchMessageW(&msg);
+    if (confirmed_ == box) return confirmedOk_;
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return false;
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now), QS_POSTMESSAGE | QS_SENDMESSAGE, 0);
+  }
+}
+
+void Win32Hook::Attach(platform::Hwnd window) {
+  const HWND box = reinterpret_cast<HWND>(window);
+  if (box == target_ && box != nullptr) return;
+  Detach();
+  if (box == nullptr || window_ == nullptr || proc_ == nullptr) return;
+  const DWORD thread = GetWindowThreadProcessId(box, nullptr);
+  if (thread == 0) return;
+  const Messages& m = Registered();
+  const auto controller = reinterpret_cast<WPARAM>(window_);
+  const auto process = static_cast<LPARAM>(GetCurrentProcessId());
+  // When one of our instances watches the box already, the DLL is there and
+  // answers directly; this works even while the box waits on our report.
+  DWORD_PTR answer = 0;
+  if (SendMessageTimeoutW(box, m.attach, controller, process, SMTO_NORMAL | SMTO_ABORTIFHUNG, kDetachWaitMs,
+                          &answer) &&
+      answer == static_cast<DWORD_PTR>(kWatching)) {
+    target_ = box;
+    return;
+  }
+  // Otherwise the hook carries the DLL into the box's thread for the one
+  // posted message that asks it to subclass the box, and goes again.
+  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, proc_, module_, thread);
+  if (hook == nullptr) return;
+  const bool watching = PostMessageW(box, m.attach, controller, process) && WaitForAttached(box);
+  UnhookWindowsHookEx(hook);
+  if (watching) {
+    target_ = box;
+  } else {
+    // If the request is still queued, this undoes it when it comes.
+    PostMessageW(box, m.detach, controller, 0);
+  }
+}
+
+void Win32Hook::Detach() {
+  if (target_ == nullptr) return;
+  const HWND box = target_;
+  target_ = nullptr;
+  // A box that is gone or hung is left to the DLL, which notices when this
+  // window or our process goes.
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(box, Registered().detach, reinterpret_cast<WPARAM>(window_), 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                      kDetachWaitMs, &ignored);
+}
+
+// Hooks made without the DLL watch nothing.
+class InertHook final : public platform::MessageHook {
+ public:
+  void Attach(platform::Hwnd) override {}
+  void Detach() override {}
+  platform::Hwnd Target() const override { return 0; }
+};
+
+}  // namespace
+
+Win32HookFactory::Win32HookFactory() {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = Win32Hook::WindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = kControllerClass;
+  RegisterClassW(&wc);
+  const std::wstring path = BesideExecutable(kDllName);
+  // Never through the search order: only the file beside us.
+  HMODULE module = path.empty() ? nullptr : LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (module == nullptr) {
+    error_ = "cannot load vulser-hook.dll from beside the program (error " + std::to_string(GetLastError()) + ")";
+    return;
+  }
+  module_ = module;
+  proc_ = reinterpret_cast<void*>(GetProcAddress(module, kGetMessageProcName));
+  if (proc_ == nullptr) error_ = "vulser-hook.dll has no hook procedure";
+}
+
+Win32HookFactory::~Win32HookFactory() {
+  if (module_ != nullptr) FreeLibrary(static_cast<HMODULE>(module_));
+}
+
+std::unique_ptr<platform::MessageHook> Win32HookFactory::CreateHook() {
+  if (proc_ == nullptr) return std::make_unique<InertHook>();
+  return std::make_unique<Win32Hook>(static_cast<HMODULE>(module_), reinterpret_cast<HOOKPROC>(proc_));
+}
+
+}  // namespace vulser::win32

@@ -1,0 +1,28 @@
+// Message hooks on real windows, through our hook DLL: each hook instance
+// has a hidden window that the DLL, inside the watched window's process,
+// reports WM_CHAR to. No <windows.h> here.
+#pragma once
+
+#include "platform/message_hook.h"
+
+#include <memory>
+#include <string>
+
+namespace vulser::win32 {
+
+class Win32HookFactory final : public platform::HookFactory {
+ public:
+  // Loads the DLL by its full path from beside our executable. If that
+  // fails, hooks still exist but attach to nothing; Error() says why.
+  Win32HookFactory();
+  ~Win32HookFactory() override;
+  std::unique_ptr<platform::MessageHook> CreateHook() override;
+  const std::string& Error() const { return error_; }
+
+ private:
+  void* module_ = nullptr;  // HMODULE
+  void* proc_ = nullptr;    // HOOKPROC
+  std::string error_;
+};
+
+}  // namespace vulser::win32

@@ -1,0 +1,29 @@
+// How tests drive the stand-in chat client: WM_COPYDATA commands to its
+// hidden control window, one registered query, and a log of every line
+// the rooms receive.
+#pragma once
+
+namespace vulser::standin {
+
+// The control window's class; its owner is found by process id.
+inline constexpr char kControlClass[] = "tovrek-vulser.standin";
+
+// WM_COPYDATA commands (dwData); the data is text as described, and the
+// answer is 1 when the command was carried out.
+enum Command : unsigned {
+  kOpen = 1,        // "NAME CLASS...": a document on top with children of those classes, in order
+  kFront = 2,       // "NAME": that document comes to the top
+  kClose = 3,       // "NAME"
+  kQuit = 4,        // the client ends
+  kType = 5,        // bytes: posted to the top document's input box as WM_CHAR, one each
+  kOverReport = 6,  // "N": that box answers WM_GETTEXTLENGTH with N more than it copies
+};
+
+// Sent to the control window: how many typed characters the input boxes
+// have yet to handle.
+inline constexpr char kPendingMessage[] = "tovrek-vulser.standin.pending";
+
+// The log, given as the program's only argument: one line per chat line a
+// room received, "NAME HEX" with two upper-case hex digits per byte.
+
+}  // namespace vulser::standin
