@@ -18,14 +18,5 @@ cmake --build build-win32 -j"$jobs"
 cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DVULSER_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR=wine >/dev/null
 cmake --build build-win64 -j"$jobs"
-export WINEPREFIX="$PWD/build-win64/wineprefix" WINEARCH=win64 WINEDEBUG=-all
-# Wine needs a display for real windows: a virtual one where there is none.
-if [[ -z ${DISPLAY:-} ]]; then
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"build-win64/display" >/dev/null 2>&1 &
-  xvfb=$!
-  trap 'kill $xvfb 2>/dev/null' EXIT
-  for _ in $(seq 50); do [[ -s build-win64/display ]] && break; sleep 0.1; done
-  export DISPLAY=":$(cat build-win64/display)"
-fi
-[[ -d $WINEPREFIX ]] || wineboot -i >/dev/null 2>&1
+source tools/wine-env.sh
 ctest --test-dir build-win64 --output-on-failure -j"$jobs" -L wine

@@ -11,6 +11,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ struct Box {
   bool input = false;
   int overReport = 0;
   long pending = 0;  // posted characters not yet handled
+  std::deque<LONGLONG> enters;  // when each posted Enter not yet handled was posted
   std::string room;
 };
 
@@ -62,7 +64,15 @@ HWND DisplayOf(HWND document) {
   return nullptr;
 }
 
-void Received(HWND box, const std::string& line) {
+LONGLONG Ticks() {
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return t.QuadPart;
+}
+
+// The log entry: the room, the line in hex, and how long the Enter took
+// from being posted to reaching the box, in microseconds (-1 if not typed).
+void Received(HWND box, const std::string& line, long long enterMicros) {
   const HWND document = GetParent(box);
   if (const HWND display = DisplayOf(document); display != nullptr) {
     BoxOf(display)->text += line + "\n";
@@ -71,7 +81,7 @@ void Received(HWND box, const std::string& line) {
   if (g_log != nullptr) {
     std::fprintf(g_log, "%s ", NameOf(document).c_str());
     for (unsigned char c : line) std::fprintf(g_log, "%02X", c);
-    std::fprintf(g_log, "\n");
+    std::fprintf(g_log, " %lld\n", enterMicros);
     std::fflush(g_log);
   }
 }
@@ -79,10 +89,18 @@ void Received(HWND box, const std::string& line) {
 void OnChar(HWND hwnd, Box& box, unsigned ch) {
   if (!box.input) return;
   if (ch == 13) {
+    long long micros = -1;
+    // A typed Enter was posted; the program's own Enter is sent.
+    if (!InSendMessage() && !box.enters.empty()) {
+      LARGE_INTEGER frequency;
+      QueryPerformanceFrequency(&frequency);
+      micros = (Ticks() - box.enters.front()) * 1000000 / frequency.QuadPart;
+      box.enters.pop_front();
+    }
     if (box.text.empty()) return;
     const std::string line = std::move(box.text);
     box.text.clear();
-    Received(hwnd, line);
+    Received(hwnd, line, micros);
   } else if (ch == 8) {
     if (!box.text.empty()) box.text.pop_back();
   } else if (ch >= 32 && ch <= 255) {
@@ -233,8 +251,11 @@ bool Carry(unsigned command, const std::string& data) {
       const HWND box = InputBoxOf(TopDocument());
       if (box == nullptr) return false;
       // Posted, as keystrokes are: the box handles them from our queue.
+      Box& state = *BoxOf(box);
       for (unsigned char c : data) {
-        if (PostMessageA(box, WM_CHAR, c, 1)) ++BoxOf(box)->pending, ++g_pending;
+        if (!PostMessageA(box, WM_CHAR, c, 1)) continue;
+        ++state.pending, ++g_pending;
+        if (c == 13) state.enters.push_back(Ticks());
       }
       return true;
     }

@@ -24,6 +24,8 @@ enum Command : unsigned {
 inline constexpr char kPendingMessage[] = "tovrek-vulser.standin.pending";
 
 // The log, given as the program's only argument: one line per chat line a
-// room received, "NAME HEX" with two upper-case hex digits per byte.
+// room received, "NAME HEX MICROS": two upper-case hex digits per byte, and
+// how long a typed Enter took from being posted to reaching the box (-1 for
+// a line the program sent).
 
 }  // namespace vulser::standin

@@ -5,13 +5,11 @@
 
 #include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_windows.h"
-#include "standin_control.h"
+#include "standin_driver.h"
 
 #include <windows.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 
@@ -46,18 +44,9 @@ void CALLBACK RunLater(HWND, UINT, UINT_PTR id, DWORD) {
 
 class RealStage final : public Stage {
  public:
-  RealStage(sim::SimDesktop& toolbarClock, std::string standinPath)
-      : clock_(toolbarClock), standin_(std::move(standinPath)) {
+  RealStage(sim::SimDesktop& toolbarClock, const std::string& standinPath)
+      : clock_(toolbarClock), standin_(Widen(standinPath)) {
     if (!hooks_.Error().empty()) throw std::runtime_error(hooks_.Error());
-    wchar_t dir[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH, dir);
-    log_ = std::wstring(dir) + L"vulser-standin-" + std::to_wstring(GetCurrentProcessId()) + L".log";
-    DeleteFileW(log_.c_str());
-    pendingMessage_ = RegisterWindowMessageA(standin::kPendingMessage);
-  }
-  ~RealStage() override {
-    QuitClient();
-    DeleteFileW(log_.c_str());
   }
 
   platform::WindowSystem& Windows() override { return windows_; }
@@ -65,23 +54,31 @@ class RealStage final : public Stage {
   platform::HookFactory& Hooks() override { return hooks_; }
   bool Simulated() const override { return false; }
 
-  void StartClient() override;
-  void QuitClient() override;
+  void StartClient() override {
+    if (!client_.Start(standin_)) throw std::runtime_error("cannot start the stand-in client");
+  }
+  void QuitClient() override { client_.Quit(); }
   void OpenDocument(const std::string& name, const std::vector<std::string>& classes) override {
     std::string words = name;
     for (const auto& c : classes) words += " " + c;
-    Command(standin::kOpen, words);
+    client_.Command(standin::kOpen, words);
   }
-  void BringDocumentToTop(const std::string& name) override { Command(standin::kFront, name); }
-  void CloseDocument(const std::string& name) override { Command(standin::kClose, name); }
-  void Type(const std::string& ansi) override;
+  void BringDocumentToTop(const std::string& name) override { client_.Command(standin::kFront, name); }
+  void CloseDocument(const std::string& name) override { client_.Command(standin::kClose, name); }
+  void Type(const std::string& ansi) override {
+    if (!client_.Type(ansi)) throw std::runtime_error("the stand-in client does not handle its input");
+  }
   void SetBox(const std::string& ansi) override {
     if (const Hwnd box = InputBoxOf(TopDocument()); box != 0) {
       windows_.SendMessageA(box, platform::kWmSetText, 0, reinterpret_cast<std::intptr_t>(ansi.c_str()));
     }
   }
-  void OverReport(int extra) override { Command(standin::kOverReport, std::to_string(extra)); }
-  std::vector<std::string> Received() override;
+  void OverReport(int extra) override { client_.Command(standin::kOverReport, std::to_string(extra)); }
+  std::vector<std::string> Received() override {
+    std::vector<std::string> lines;
+    for (auto& line : client_.Received()) lines.push_back(std::move(line.bytes));
+    return lines;
+  }
   std::string BoxText() override { return Text(InputBoxOf(TopChatRoom())); }
   std::string DisplayText() override { return Text(DisplayOf(TopChatRoom())); }
 
@@ -99,7 +96,6 @@ class RealStage final : public Stage {
   }
 
  private:
-  bool Command(unsigned command, const std::string& data);
   // The stand-in's windows, found as the program finds them.
   Hwnd Mdi() {
     return windows_.FindWindowExA(windows_.FindWindowA("AOL Frame25"), 0, "MDIClient");
@@ -131,95 +127,12 @@ class RealStage final : public Stage {
   }
 
   sim::SimDesktop& clock_;
-  std::string standin_;
-  std::wstring log_;
+  std::wstring standin_;
   win32::Win32WindowSystem windows_;
   win32::Win32EventLoop events_;
   win32::Win32HookFactory hooks_;
-  UINT pendingMessage_ = 0;
-  HANDLE process_ = nullptr;
-  HWND control_ = nullptr;
+  standin::Driver client_;
 };
-
-void RealStage::StartClient() {
-  if (process_ != nullptr) return;
-  std::wstring line = L"\"" + Widen(standin_) + L"\" \"" + log_ + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    throw std::runtime_error("cannot start the stand-in client " + standin_);
-  }
-  CloseHandle(pi.hThread);
-  process_ = pi.hProcess;
-  // Its control window tells us it is ready.
-  const double deadline = events_.Now() + 20;
-  while (control_ == nullptr && events_.Now() < deadline) {
-    for (HWND w = FindWindowExA(nullptr, nullptr, standin::kControlClass, nullptr); w != nullptr;
-         w = FindWindowExA(nullptr, w, standin::kControlClass, nullptr)) {
-      DWORD pid = 0;
-      if (GetWindowThreadProcessId(w, &pid) && pid == pi.dwProcessId) control_ = w;
-    }
-    if (control_ == nullptr) events_.WaitForEvents(events_.Now() + 0.01);
-  }
-  if (control_ == nullptr) throw std::runtime_error("the stand-in client did not come up");
-}
-
-void RealStage::QuitClient() {
-  if (process_ == nullptr) return;
-  Command(standin::kQuit, "");
-  // Serve our own messages meanwhile: its windows may still talk to our hooks.
-  const double deadline = events_.Now() + 10;
-  while (events_.Now() < deadline &&
-         MsgWaitForMultipleObjectsEx(1, &process_, 50, QS_ALLINPUT, 0) != WAIT_OBJECT_0) {
-    events_.DoEvents();
-  }
-  if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) TerminateProcess(process_, 1);
-  CloseHandle(process_);
-  process_ = nullptr;
-  control_ = nullptr;
-}
-
-bool RealStage::Command(unsigned command, const std::string& data) {
-  if (control_ == nullptr) return false;
-  COPYDATASTRUCT copy{};
-  copy.dwData = command;
-  copy.cbData = static_cast<DWORD>(data.size());
-  copy.lpData = const_cast<char*>(data.data());
-  DWORD_PTR answer = 0;
-  return SendMessageTimeoutA(control_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, 10000,
-                             &answer) != 0 &&
-         answer == 1;
-}
-
-void RealStage::Type(const std::string& ansi) {
-  if (!Command(standin::kType, ansi)) return;
-  // The characters are posted; wait until the box has handled them all,
-  // serving the hook reports they raise.
-  const double deadline = events_.Now() + 30;
-  for (;;) {
-    DWORD_PTR pending = 0;
-    if (!SendMessageTimeoutA(control_, pendingMessage_, 0, 0, SMTO_NORMAL, 10000, &pending) || pending == 0) return;
-    if (events_.Now() > deadline) throw std::runtime_error("the stand-in client does not handle its input");
-    events_.DoEvents();
-    events_.WaitForEvents(events_.Now() + 0.001);
-  }
-}
-
-std::vector<std::string> RealStage::Received() {
-  std::vector<std::string> lines;
-  std::ifstream in(std::filesystem::path(log_), std::ios::binary);
-  std::string entry;
-  while (std::getline(in, entry)) {
-    const auto blank = entry.rfind(' ');
-    std::string bytes;
-    for (std::size_t i = blank + 1; i + 1 < entry.size(); i += 2) {
-      bytes += static_cast<char>(std::stoi(entry.substr(i, 2), nullptr, 16));
-    }
-    lines.push_back(std::move(bytes));
-  }
-  return lines;
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_hooks.h"
 
 #include "platform/win32/hook/hook_protocol.h"
+#include "platform/win32/win32_windows.h"
 
 #include <windows.h>
 
@@ -21,21 +22,6 @@ const Messages& Registered() {
                           RegisterWindowMessageW(kReportMessage), RegisterWindowMessageW(kBusyMessage),
                           RegisterWindowMessageW(kDetachMessage)};
   return m;
-}
-
-std::wstring BesideExecutable(const wchar_t* file) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  path.erase(path.find_last_of(L"\\/") + 1);
-  return path + file;
 }
 
 class Win32Hook final : public platform::MessageHook {

@@ -4,7 +4,12 @@
 
 #include "platform/window_system.h"
 
+#include <string>
+
 namespace vulser::win32 {
+
+// The full path of a file in our executable's folder.
+std::wstring BesideExecutable(const wchar_t* file);
 
 class Win32WindowSystem final : public platform::WindowSystem {
  public:

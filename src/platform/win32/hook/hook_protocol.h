@@ -35,10 +35,12 @@ inline constexpr wchar_t kDetachMessage[] = L"tovrek-vulser.detach";
 // How long the client waits on us. A report first waits this long; past it
 // the client keeps waiting only while we answer kBusyMessage within
 // kBusyAnswerMs, asked every kBusyPollMs. Once we failed to answer, the
-// next reports wait at most kFrozenAnswerMs for a sign of life.
-inline constexpr unsigned kReportWaitMs = 2000;
+// client reports nothing and asks again at most every kFrozenRetryMs,
+// waiting kFrozenAnswerMs for the answer.
+inline constexpr unsigned kReportWaitMs = 1000;
 inline constexpr unsigned kBusyPollMs = 50;
-inline constexpr unsigned kBusyAnswerMs = 2000;
+inline constexpr unsigned kBusyAnswerMs = 1000;
+inline constexpr unsigned kFrozenRetryMs = 1000;
 inline constexpr unsigned kFrozenAnswerMs = 100;
 // How long our program waits for the DLL to confirm an attach or a detach.
 inline constexpr unsigned kAttachWaitMs = 5000;

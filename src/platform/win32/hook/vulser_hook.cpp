@@ -32,8 +32,15 @@ const Messages& Registered() {
 struct Watch {
   HWND controller;
   HANDLE owner;  // our program's process, to notice its end
-  bool frozen;   // it failed to answer last time
+  DWORD ownerId;
 };
+
+// The owner that last failed to answer, and when it was last asked. All of
+// its instances let messages pass unreported until it answers again.
+struct Frozen {
+  DWORD ownerId;
+  ULONGLONG asked;
+} g_frozen;
 
 LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
 
@@ -51,11 +58,14 @@ bool OwnerGone(const Watch& watch) {
 // returned, serving the messages it sends to this thread meanwhile.
 void Report(HWND box, WPARAM character, Watch& watch) {
   DWORD_PTR answer = 0;
-  if (watch.frozen) {
+  if (g_frozen.ownerId == watch.ownerId) {
+    const ULONGLONG now = GetTickCount64();
+    if (now - g_frozen.asked < kFrozenRetryMs) return;
+    g_frozen.asked = now;
     if (!SendMessageTimeoutW(watch.controller, Registered().busy, 0, 0, SMTO_ABORTIFHUNG, kFrozenAnswerMs, &answer)) {
       return;
     }
-    watch.frozen = false;
+    g_frozen.ownerId = 0;
   }
   if (SendMessageTimeoutW(watch.controller, Registered().report, character, reinterpret_cast<LPARAM>(box),
                           SMTO_NORMAL | SMTO_ABORTIFHUNG, kReportWaitMs, &answer)) {
@@ -63,19 +73,23 @@ void Report(HWND box, WPARAM character, Watch& watch) {
   }
   if (GetLastError() != ERROR_TIMEOUT) return;  // gone
   // A long handler (a message box the user reads) keeps the Enter waiting
-  // for as long as our program answers; a frozen one lets it go.
-  for (;;) {
-    if (MsgWaitForMultipleObjectsEx(0, nullptr, kBusyPollMs, QS_SENDMESSAGE, 0) == WAIT_OBJECT_0) {
-      MSG ignored;
-      PeekMessageW(&ignored, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  // for as long as our program answers; a frozen one lets it go. Meanwhile
+  // this thread serves the messages sent to it, ours among them.
+  for (ULONGLONG ask = GetTickCount64() + kBusyPollMs;;) {
+    if (const ULONGLONG now = GetTickCount64(); now < ask) {
+      if (MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(ask - now), QS_SENDMESSAGE, 0) == WAIT_OBJECT_0) {
+        MSG ignored;
+        PeekMessageW(&ignored, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+      }
       continue;
     }
     if (!SendMessageTimeoutW(watch.controller, Registered().busy, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, kBusyAnswerMs,
                              &answer)) {
-      watch.frozen = true;
+      g_frozen = {watch.ownerId, GetTickCount64()};
       return;
     }
     if (answer == 0) return;
+    ask = GetTickCount64() + kBusyPollMs;
   }
 }
 
@@ -128,6 +142,7 @@ bool StartWatch(HWND box, HWND controller, DWORD processId) {
   auto* watch = static_cast<Watch*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(Watch)));
   if (watch == nullptr) return false;
   watch->controller = controller;
+  watch->ownerId = processId;
   watch->owner = OpenProcess(SYNCHRONIZE, FALSE, processId);
   if (watch->owner != nullptr && SetWindowSubclass(box, SubclassProc, reinterpret_cast<UINT_PTR>(controller),
                                                    reinterpret_cast<DWORD_PTR>(watch))) {

@@ -1,0 +1,130 @@
+#include "standin_driver.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vulser::standin {
+
+namespace {
+
+// Runs everything queued for this thread, then sleeps until more comes or
+// `millis` pass.
+void Pump(DWORD millis) {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  MsgWaitForMultipleObjectsEx(0, nullptr, millis, QS_ALLINPUT, 0);
+}
+
+}  // namespace
+
+Driver::Driver() : pendingMessage_(RegisterWindowMessageA(kPendingMessage)) {
+  wchar_t dir[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, dir);
+  static int count = 0;
+  log_ = std::wstring(dir) + L"vulser-standin-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+         std::to_wstring(++count) + L".log";
+  DeleteFileW(log_.c_str());
+}
+
+Driver::~Driver() {
+  Quit();
+  DeleteFileW(log_.c_str());
+}
+
+bool Driver::Start(const std::wstring& program) {
+  if (process_ != nullptr) return true;
+  std::wstring line = L"\"" + program + L"\" \"" + log_ + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  CloseHandle(pi.hThread);
+  process_ = pi.hProcess;
+  // Its control window says it is ready.
+  const ULONGLONG deadline = GetTickCount64() + 20000;
+  while (control_ == nullptr && GetTickCount64() < deadline) {
+    for (HWND w = FindWindowExA(nullptr, nullptr, kControlClass, nullptr); w != nullptr;
+         w = FindWindowExA(nullptr, w, kControlClass, nullptr)) {
+      DWORD pid = 0;
+      if (GetWindowThreadProcessId(w, &pid) && pid == pi.dwProcessId) control_ = w;
+    }
+    if (control_ == nullptr) Pump(10);
+  }
+  if (control_ == nullptr) Quit();
+  return control_ != nullptr;
+}
+
+void Driver::Quit() {
+  if (process_ == nullptr) return;
+  HANDLE process = process_;
+  Command(kQuit, "");
+  // Our own messages keep running: its windows may still talk to our hooks.
+  const ULONGLONG deadline = GetTickCount64() + 10000;
+  while (GetTickCount64() < deadline &&
+         MsgWaitForMultipleObjectsEx(1, &process, 50, QS_ALLINPUT, 0) != WAIT_OBJECT_0) {
+    Pump(0);
+  }
+  if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+  CloseHandle(process);
+  process_ = nullptr;
+  control_ = nullptr;
+}
+
+bool Driver::Command(enum Command command, const std::string& data) {
+  if (control_ == nullptr) return false;
+  COPYDATASTRUCT copy{};
+  copy.dwData = command;
+  copy.cbData = static_cast<DWORD>(data.size());
+  copy.lpData = const_cast<char*>(data.data());
+  DWORD_PTR answer = 0;
+  return SendMessageTimeoutA(static_cast<HWND>(control_), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
+                             SMTO_NORMAL, 10000, &answer) != 0 &&
+         answer == 1;
+}
+
+bool Driver::Type(const std::string& bytes, double seconds) {
+  if (!Command(kType, bytes)) return true;  // no box to type into: nothing to wait for
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+  for (;;) {
+    unsigned long pending = 0;
+    if (!Pending(pending)) return false;
+    if (pending == 0) return true;
+    if (GetTickCount64() > deadline) return false;
+    Pump(1);
+  }
+}
+
+bool Driver::Pending(unsigned long& count) {
+  DWORD_PTR answer = 0;
+  if (control_ == nullptr ||
+      !SendMessageTimeoutA(static_cast<HWND>(control_), pendingMessage_, 0, 0, SMTO_NORMAL, 10000, &answer)) {
+    return false;
+  }
+  count = static_cast<unsigned long>(answer);
+  return true;
+}
+
+std::vector<Line> Driver::Received() const {
+  std::vector<Line> lines;
+  std::ifstream in(std::filesystem::path(log_), std::ios::binary);
+  std::string entry;
+  while (std::getline(in, entry)) {
+    std::istringstream fields(entry);
+    Line line;
+    std::string hex;
+    fields >> line.room >> hex >> line.enterMicros;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+      line.bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+}  // namespace vulser::standin
