@@ -1,12 +1,38 @@
 #!/bin/bash
-# Builds and fades a sample line, shown in its colours in the terminal.
+# Builds the program and runs it: the stand-in chat client with an open room
+# and vulser.exe beside it, under Wine. Where there is no display, both run
+# on a virtual one and a screenshot of them is saved as a PNG. Also fades a
+# sample line in the terminal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/deps.sh
+bash tools/deps.sh g++-mingw-w64-x86-64-posix wine wine64 xvfb x11-apps netpbm
+jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target vulser-fade >/dev/null
-fade=build/tools/vulser-fade
+cmake --build build -j"$jobs" --target vulser-fade >/dev/null
+cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DVULSER_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR=wine >/dev/null
+cmake --build build-win64 -j"$jobs" --target vulser standin-client >/dev/null
+
 line="tovrek auto-vulser: five colours, one tag per character"
-"$fade" --ansi -c FF0000 -c FFFF00 -c 00FF00 -c 00FFFF -c 8000FF "$line"
-echo "as chat HTML:"
-"$fade" -c FF0000 -c FFFF00 -c 00FF00 -c 00FFFF -c 8000FF "$line"
+build/tools/vulser-fade --ansi -c FF0000 -c FFFF00 -c 00FF00 -c 00FFFF -c 8000FF "$line"
+
+headless=false
+[[ -n ${DISPLAY:-} ]] || headless=true
+source tools/wine-env.sh
+bin=build-win64/bin
+wine "$bin/standin-client.exe" --room lobby &
+client=$!
+sleep 2
+if ! $headless; then
+  echo "the toolbar runs beside the stand-in client; its \"x\" ends it"
+  wine "$bin/vulser.exe"
+  wineserver -k
+  exit 0
+fi
+wine "$bin/vulser.exe" &
+sleep 4  # the toolbar shows and announces itself in the room
+shot=build-win64/demo.png
+xwd -root -display "$DISPLAY" | xwdtopnm 2>/dev/null | pnmcut -left 40 -top 40 -width 800 -height 380 | pnmtopng >"$shot"
+wineserver -k
+wait "$client" 2>/dev/null || true
+echo "no display: ran on a virtual one; screenshot of the toolbar and the client saved to $shot"

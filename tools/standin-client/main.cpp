@@ -1,4 +1,4 @@
-// standin-client [LOG]: a small chat client with the real client's window
+// standin-client [--room NAME] [LOG]: a small chat client with the real client's window
 // classes and tree, for tests and the demo where the real one is absent.
 // A frame of class "AOL Frame25" holds an MDI client; each document is an
 // "AOL Child". A chat room has a display and an input box ("RICHCNTL"), a
@@ -317,7 +317,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   g_instance = instance;
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argv != nullptr && argc > 1) g_log = _wfopen(argv[1], L"ab");
+  std::wstring room;
+  for (int i = 1; argv != nullptr && i < argc; ++i) {
+    if (lstrcmpW(argv[i], L"--room") == 0 && i + 1 < argc) {
+      room = argv[++i];
+    } else if (g_log == nullptr) {
+      g_log = _wfopen(argv[i], L"ab");
+    }
+  }
   LocalFree(argv);
   g_pendingMessage = RegisterWindowMessageA(kPendingMessage);
 
@@ -328,9 +335,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   Register(kControlClass, ControlProc);
 
   g_frame = CreateWindowExA(0, "AOL Frame25", "stand-in chat client", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE,
-                            40, 160, 520, 330, nullptr, nullptr, instance, nullptr);
+                            300, 60, 520, 330, nullptr, nullptr, instance, nullptr);
   g_control = CreateWindowExA(0, kControlClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
   if (g_frame == nullptr || g_control == nullptr) return 1;
+  if (!room.empty()) {
+    const std::string name(room.begin(), room.end());  // a plain ASCII name
+    OpenDocument({name, "RICHCNTL", "RICHCNTL", "_AOL_Listbox", "_AOL_Icon"});
+  }
 
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

@@ -7,6 +7,8 @@
 #include "platform/win32/win32_windows.h"
 #include "standin_driver.h"
 
+#include "platform/win32/text.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -19,13 +21,6 @@ namespace {
 
 using platform::Hwnd;
 
-std::wstring Widen(const std::string& text) {
-  std::wstring out(text.size(), L'\0');
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
-                                    static_cast<int>(out.size()));
-  out.resize(n > 0 ? n : 0);
-  return out;
-}
 
 // One-shot timers on this thread, for `after`.
 std::map<UINT_PTR, std::function<void()>>& Pending() {
@@ -45,7 +40,7 @@ void CALLBACK RunLater(HWND, UINT, UINT_PTR id, DWORD) {
 class RealStage final : public Stage {
  public:
   RealStage(sim::SimDesktop& toolbarClock, const std::string& standinPath)
-      : clock_(toolbarClock), standin_(Widen(standinPath)) {
+      : clock_(toolbarClock), standin_(win32::Widen(standinPath)) {
     if (!hooks_.Error().empty()) throw std::runtime_error(hooks_.Error());
   }
 

@@ -176,9 +176,7 @@ double SimToolkit::Next() {
     forced_.pop_front();
     return value;
   }
-  // A 24-bit linear congruential generator from a fixed start.
-  seed_ = (seed_ * 0x43FD43FDU + 0xC39EC3U) & 0xFFFFFFU;
-  return seed_ / 16777216.0;
+  return unseeded_.Next();
 }
 
 std::string SimToolkit::InputBox(const std::string& prompt, const std::string& title) {

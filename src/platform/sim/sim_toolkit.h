@@ -5,6 +5,7 @@
 
 #include "platform/sim/sim_desktop.h"
 #include "platform/toolkit.h"
+#include "platform/unseeded_random.h"
 
 #include <deque>
 #include <map>
@@ -215,7 +216,7 @@ class SimToolkit final : public platform::Toolkit,
   std::map<std::pair<int, int>, std::optional<Colour>> pixels_;
   int openDCs_ = 0;
   std::deque<double> forced_;
-  std::uint32_t seed_ = 0x50000;
+  platform::UnseededRandom unseeded_;
   std::deque<std::string> answers_;
   std::vector<std::string> prompts_, messages_;
 };

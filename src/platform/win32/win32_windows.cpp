@@ -1,5 +1,7 @@
 #include "platform/win32/win32_windows.h"
 
+#include "platform/win32/text.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -14,7 +16,9 @@ namespace {
 HWND ToHwnd(Hwnd h) { return reinterpret_cast<HWND>(h); }
 Hwnd FromHwnd(HWND h) { return reinterpret_cast<Hwnd>(h); }
 
-std::wstring Widen(std::string_view text, UINT codePage) {
+}  // namespace
+
+std::wstring Widen(std::string_view text, unsigned codePage) {
   if (text.empty()) return {};
   const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
@@ -22,7 +26,7 @@ std::wstring Widen(std::string_view text, UINT codePage) {
   return wide;
 }
 
-std::string Narrow(const std::wstring& wide, UINT codePage) {
+std::string Narrow(std::wstring_view wide, unsigned codePage) {
   if (wide.empty()) return {};
   const int n = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
                                     nullptr);
@@ -31,7 +35,6 @@ std::string Narrow(const std::wstring& wide, UINT codePage) {
   return text;
 }
 
-}  // namespace
 
 Hwnd Win32WindowSystem::FindWindowA(const char* className) {
   if (const HWND found = ::FindWindowA(className, nullptr); found != nullptr) return FromHwnd(found);
