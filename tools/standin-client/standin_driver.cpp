@@ -88,7 +88,7 @@ bool Driver::Command(enum Command command, const std::string& data) {
          answer == 1;
 }
 
-bool Driver::Type(const std::string& bytes, double seconds) {
+bool Driver::Type(const std::string& bytes, double seconds, const std::function<void()>& meanwhile) {
   if (!Command(kType, bytes)) return true;  // no box to type into: nothing to wait for
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
   for (;;) {
@@ -96,6 +96,7 @@ bool Driver::Type(const std::string& bytes, double seconds) {
     if (!Pending(pending)) return false;
     if (pending == 0) return true;
     if (GetTickCount64() > deadline) return false;
+    if (meanwhile) meanwhile();
     Pump(1);
   }
 }

@@ -4,6 +4,7 @@
 
 #include "standin_control.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,9 @@ class Driver {
   // Carries out a command (standin_control.h); true when it answered 1.
   bool Command(Command command, const std::string& data);
   // Types the bytes into the top document's input box as keystrokes and
-  // returns once the box has handled them, running our own messages
-  // meanwhile; false if that takes longer than `seconds`.
-  bool Type(const std::string& bytes, double seconds = 30);
+  // returns once the box has handled them, running our own messages and
+  // `meanwhile` as it waits; false if that takes longer than `seconds`.
+  bool Type(const std::string& bytes, double seconds = 30, const std::function<void()>& meanwhile = {});
   std::vector<Line> Received() const;
   // How many typed characters the client has yet to handle: one round trip
   // of a message to its thread. False if it does not answer.

@@ -1,6 +1,7 @@
-// vulser-sim [--hook-first SubClass1|SubClass2] [--standin PATH] FILE...:
+// vulser-sim [--hook-first SubClass1|SubClass2] [--standin PATH [--app PATH]] FILE...:
 // plays acceptance scenarios on the in-memory desktop or, with --standin
-// (Windows builds), on real windows against that stand-in chat client.
+// (Windows builds), on real windows against that stand-in chat client, with
+// the toolbar in memory or, with --app, the real program.
 #include "runner.h"
 
 #include <iostream>
@@ -10,14 +11,14 @@ namespace {
 
 int Usage(const char* why) {
   std::cerr << "vulser-sim: " << why << "\n"
-            << "usage: vulser-sim [--hook-first SubClass1|SubClass2] [--standin PATH] FILE...\n";
+            << "usage: vulser-sim [--hook-first SubClass1|SubClass2] [--standin PATH [--app PATH]] FILE...\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string hookFirst, standin;
+  std::string hookFirst, standin, app;
   int first = 1;
   for (; first + 1 < argc; first += 2) {
     const std::string option = argv[first];
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
       if (hookFirst != "SubClass1" && hookFirst != "SubClass2") return Usage("--hook-first takes SubClass1 or SubClass2");
     } else if (option == "--standin") {
       standin = argv[first + 1];
+    } else if (option == "--app") {
+      app = argv[first + 1];
     } else {
       break;
     }
@@ -33,7 +36,7 @@ int main(int argc, char** argv) {
   if (first >= argc) return Usage("no scenario file");
   for (int i = first; i < argc; ++i) {
     std::cout << "=== " << argv[i] << "\n";
-    if (const int status = vulser::scenario::RunFile(argv[i], std::cout, std::cerr, hookFirst, standin); status != 0) {
+    if (const int status = vulser::scenario::RunFile(argv[i], std::cout, std::cerr, hookFirst, standin, app); status != 0) {
       return status;
     }
   }

@@ -61,7 +61,7 @@ class RealStage final : public Stage {
   void BringDocumentToTop(const std::string& name) override { client_.Command(standin::kFront, name); }
   void CloseDocument(const std::string& name) override { client_.Command(standin::kClose, name); }
   void Type(const std::string& ansi) override {
-    if (!client_.Type(ansi)) throw std::runtime_error("the stand-in client does not handle its input");
+    if (!client_.Type(ansi, 30, meanwhile)) throw std::runtime_error("the stand-in client does not handle its input");
   }
   void SetBox(const std::string& ansi) override {
     if (const Hwnd box = InputBoxOf(TopDocument()); box != 0) {

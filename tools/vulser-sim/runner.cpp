@@ -1,5 +1,7 @@
 #include "runner.h"
 
+#include "real_app.h"
+
 #include "fade/utf8.h"
 #include "ui/layout.h"
 
@@ -51,7 +53,7 @@ std::unique_ptr<Stage> MakeStage(sim::SimDesktop& desktop, const std::string& st
 
 }  // namespace
 
-Runner::Runner(std::ostream& transcript, std::string hookFirst, const std::string& standin)
+Runner::Runner(std::ostream& transcript, std::string hookFirst, const std::string& standin, const std::string& app)
     : out_(transcript),
       stage_(MakeStage(desktop_, standin)),
       chat_(stage_->Windows(), stage_->Events()),
@@ -68,6 +70,12 @@ Runner::Runner(std::ostream& transcript, std::string hookFirst, const std::strin
   AddChatSteps();
   AddToolbarSteps();
   AddStoreSteps();
+  if (!app.empty()) {
+    if (standin.empty()) throw BadStep{"the real program needs the stand-in client"};
+#ifdef _WIN32
+    AddRealAppSteps(app);
+#endif
+  }
   if (!hookFirst_.empty()) {
     if (!stage_->Simulated()) throw BadStep{"the hook order is set on the in-memory desktop only"};
     desktop_.PutHookFirst(HookNamed(hookFirst_));
@@ -113,13 +121,17 @@ void Runner::Step(const std::string& line) {
       text = Unescape(rest);
       break;
   }
-  if (command->simulatedOnly && !stage_->Simulated()) {
-    out_ << "  (skipped: real windows cannot do this)\n";
+  const auto skip = [&](const std::string& why) {
+    out_ << "  (skipped: " << why << ")\n";
     skipped_.push_back(line);
-    return;
-  }
+  };
+  if (command->simulatedOnly && !stage_->Simulated()) return skip("real windows cannot do this");
   const double before = stage_->Events().Now();
-  command->run(words, text);
+  try {
+    command->run(words, text);
+  } catch (const Unplayable& unplayable) {
+    return skip(unplayable.why);
+  }
   if (const double passed = stage_->Events().Now() - before; passed > 0 && stage_->Simulated()) {
     out_ << "  (" << std::llround(passed * 1000) << " ms passed)\n";
   }
@@ -268,6 +280,36 @@ void Runner::AddChatSteps() {
       true);
 }
 
+std::string ColourText(Colour c) { return HtmlColourText(ColourToRgb(c)); }
+
+Colour ParseColour(const std::string& word) {
+  if (word.size() != 6 || word.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) {
+    throw BadStep{"not a colour RRGGBB: " + word};
+  }
+  return RgbToColour(static_cast<int>(HexTextValue(word.substr(0, 2))), static_cast<int>(HexTextValue(word.substr(2, 2))),
+                     static_cast<int>(HexTextValue(word.substr(4, 2))));
+}
+
+std::vector<std::string> SplitFields(const std::string& text, std::size_t fields) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < fields; ++i) {
+    const std::size_t blank = text.find(' ', start);
+    parts.push_back(text.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+    start = blank == std::string::npos ? text.size() : blank + 1;
+  }
+  parts.push_back(text.substr(std::min(start, text.size())));
+  if (parts[0].empty()) throw BadStep{"a key is needed"};
+  return parts;
+}
+
+platform::MouseButton ParseButton(const std::string& word) {
+  if (word == "left") return platform::MouseButton::Left;
+  if (word == "right") return platform::MouseButton::Right;
+  if (word == "middle") return platform::MouseButton::Middle;
+  throw BadStep{"not a mouse button: " + word};
+}
+
 ui::Vulse& Runner::App() {
   if (!app_) throw BadStep{"the toolbar is not running: app start first"};
   return *app_;
@@ -279,23 +321,6 @@ sim::SimForm& Runner::Toolbar() {
 }
 
 namespace {
-
-std::string ColourText(Colour c) { return HtmlColourText(ColourToRgb(c)); }
-
-Colour ParseColour(const std::string& word) {
-  if (word.size() != 6 || word.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) {
-    throw BadStep{"not a colour RRGGBB: " + word};
-  }
-  return RgbToColour(static_cast<int>(HexTextValue(word.substr(0, 2))), static_cast<int>(HexTextValue(word.substr(2, 2))),
-                     static_cast<int>(HexTextValue(word.substr(4, 2))));
-}
-
-platform::MouseButton ParseButton(const std::string& word) {
-  if (word == "left") return platform::MouseButton::Left;
-  if (word == "right") return platform::MouseButton::Right;
-  if (word == "middle") return platform::MouseButton::Middle;
-  throw BadStep{"not a mouse button: " + word};
-}
 
 std::string OnOff(bool on) { return on ? "on" : "off"; }
 
@@ -450,19 +475,7 @@ void Runner::AddStoreSteps() {
   Add("expect msgboxes", Takes::Words, 1,
       [this](auto& w, auto&) { Expect(w[0], std::to_string(toolkit_.Messages().size())); });
 
-  // KEY VALUE NAME, where NAME is the rest of the line and may be empty.
-  const auto split = [](const std::string& text, std::size_t words) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < words; ++i) {
-      const std::size_t blank = text.find(' ', start);
-      parts.push_back(text.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
-      start = blank == std::string::npos ? text.size() : blank + 1;
-    }
-    parts.push_back(text.substr(std::min(start, text.size())));
-    if (parts[0].empty()) throw BadStep{"a key is needed"};
-    return parts;
-  };
+  const auto split = SplitFields;
   Add("store set", Takes::Text, 0, [this, split](auto&, const std::string& text) {
     const auto p = split(text, 2);
     store_.Put(ui::kFadeStoreApp, p[2], p[0], p[1]);
@@ -478,7 +491,7 @@ void Runner::AddStoreSteps() {
 }
 
 int RunFile(const std::string& path, std::ostream& transcript, std::ostream& errors, const std::string& hookFirst,
-            const std::string& standin) {
+            const std::string& standin, const std::string& app) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     errors << path << ": cannot open\n";
@@ -486,7 +499,7 @@ int RunFile(const std::string& path, std::ostream& transcript, std::ostream& err
   }
   std::unique_ptr<Runner> runner;
   try {
-    runner = std::make_unique<Runner>(transcript, hookFirst, standin);
+    runner = std::make_unique<Runner>(transcript, hookFirst, standin, app);
   } catch (const std::exception& e) {
     errors << path << ": cannot set the stage: " << e.what() << "\n";
     return 2;

@@ -27,6 +27,20 @@ struct BadStep {
 struct Mismatch {
   std::string expected, actual;
 };
+// A step this stage cannot play: it is skipped and listed, never passed.
+struct Unplayable {
+  std::string why;
+};
+
+class RealApp;
+
+// Words of the steps: a colour RRGGBB, its text for comparing, a button.
+Colour ParseColour(const std::string& word);
+std::string ColourText(Colour colour);
+platform::MouseButton ParseButton(const std::string& word);
+// `fields` words, then the rest of the text (which may be empty or hold
+// blanks): KEY VALUE NAME and KEY NAME of the store steps.
+std::vector<std::string> SplitFields(const std::string& text, std::size_t fields);
 
 class Runner {
  public:
@@ -34,7 +48,10 @@ class Runner {
   // desktop's default order). With a stand-in client's path (Windows only),
   // the chat client and the hooks are real and waits take real time; the
   // toolbar stays in memory.
-  explicit Runner(std::ostream& transcript, std::string hookFirst = "", const std::string& standin = "");
+  // With the program's path as well, the toolbar is the real program, looked
+  // at and driven from outside.
+  explicit Runner(std::ostream& transcript, std::string hookFirst = "", const std::string& standin = "",
+                  const std::string& app = "");
   ~Runner();
 
   // Runs one step. Throws BadStep or Mismatch.
@@ -58,6 +75,9 @@ class Runner {
   void AddChatSteps();
   void AddToolbarSteps();
   void AddStoreSteps();
+#ifdef _WIN32
+  void AddRealAppSteps(const std::string& app);  // real_app.cpp
+#endif
   ui::Vulse& App();
   sim::SimForm& Toolbar();
 
@@ -78,11 +98,15 @@ class Runner {
   std::string hookFirst_;
   std::vector<std::string> skipped_;
   std::exception_ptr later_;  // what a step run by `after` threw
+  std::unique_ptr<RealApp> realApp_;
+  bool coloursUnknown_ = false;  // a random value could not be forced
+  std::map<std::string, platform::MouseButton> pressed_;
+  std::vector<void*> patches_;  // windows of one colour on the real screen
 };
 
 // Runs every step of a file; returns 0, 1 (an expectation failed) or 2 (a
 // line could not be read), printing file:line and why for the last two.
 int RunFile(const std::string& path, std::ostream& transcript, std::ostream& errors,
-            const std::string& hookFirst = "", const std::string& standin = "");
+            const std::string& hookFirst = "", const std::string& standin = "", const std::string& app = "");
 
 }  // namespace vulser::scenario

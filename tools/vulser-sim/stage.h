@@ -45,6 +45,10 @@ class Stage {
   // even inside another step's pause.
   virtual void Wait(double seconds) = 0;
   virtual void After(double seconds, std::function<void()> action) = 0;
+
+  // Runs now and then while a step waits on the client, which may itself be
+  // waiting on the program.
+  std::function<void()> meanwhile;
 };
 
 // The in-memory desktop, which also runs the toolbar's timers.

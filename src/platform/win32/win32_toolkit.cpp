@@ -320,7 +320,8 @@ class Win32Menu final : public platform::PopupMenu {
       : owner_(owner), menu_(CreatePopupMenu()) {
     for (std::size_t i = 0; i < items.size(); ++i) {
       names_.push_back(items[i].first);
-      AppendMenuW(menu_, MF_STRING, kFirstId + i, Widen(items[i].second).c_str());
+      // Each caption is also the item's key ("2" to "5").
+      AppendMenuW(menu_, MF_STRING, kFirstId + i, (L"&" + Widen(items[i].second)).c_str());
     }
   }
   ~Win32Menu() override { DestroyMenu(menu_); }

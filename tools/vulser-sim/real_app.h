@@ -1,0 +1,59 @@
+// The real program in its own process, looked at and driven from outside as
+// a helper tool would: window messages to its controls, screen pixels, the
+// registry. Windows builds only.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vulser::scenario {
+
+#ifdef _WIN32
+
+class RealApp {
+ public:
+  explicit RealApp(std::wstring path) : path_(std::move(path)) {}
+  ~RealApp();
+
+  // Starts it and waits until its toolbar shows; returns the seconds that took.
+  double Start();
+  bool Ended();
+  void* Form() const { return form_; }  // HWND
+  // A control by its name in the layout table.
+  void* Control(const std::string& name);
+
+  // Sends a message to one of its windows from a thread of its own and
+  // waits until it has been handled (Settle).
+  void Send(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+  // Waits until what it was sent has been handled, answering its name
+  // prompts from `answers` (none left: Cancel) and noting and closing its
+  // message boxes. Returns early while a pop-up menu is open: the next step
+  // chooses from it.
+  void Settle();
+  // Answers a prompt or closes a message box if one is shown; true if so.
+  bool AnswerDialogs();
+  std::deque<std::string> answers;
+  std::vector<std::string> messages;
+
+  // A window of this process of the given class that is shown, or 0.
+  void* Shown(const wchar_t* className);
+
+ private:
+  std::wstring path_;
+  void* process_ = nullptr;  // HANDLE
+  void* sending_ = nullptr;  // HANDLE of the thread whose message is being handled
+  unsigned long id_ = 0;
+  void* form_ = nullptr;
+  std::map<std::string, void*> controls_;
+};
+
+#else
+
+class RealApp {};
+
+#endif
+
+}  // namespace vulser::scenario
