@@ -5,6 +5,8 @@
 //                           "N passed, N failed"
 //   hook-check --bench N    the median Enter round trip with no hook, with
 //                           the command hook, and with both hooks
+//   hook-check --toolbar    vulser.exe's start-up to a shown toolbar, its
+//                           idle CPU and its working set
 // The owner runs the toolbar's real hook handlers over real windows; the
 // toolbar itself stays in memory.
 #include "chat/chat_bridge.h"
@@ -17,6 +19,7 @@
 #include "ui/vulse.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -68,7 +71,8 @@ PROCESS_INFORMATION StartOwner(const std::string& mode) {
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, ready.c_str());
   char self[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string line = "\"" + std::string(self) + "\" --owner " + ready + " " + mode;
+  std::string line = "\"";  // built step by step: g++ 12 warns wrongly on "..." + std::string
+  line.append(self).append("\" --owner ").append(ready).append(" ").append(mode);
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -206,10 +210,66 @@ int RunBench(int count) {
   return 0;
 }
 
+// vulser.exe beside us, started `runs` times next to a client with a room:
+// the median time until its toolbar shows, then, on the last run, the CPU it
+// uses over ten idle seconds and its working set.
+int RunToolbarBench(int runs) {
+  Driver client;
+  if (!OpenClient(client)) {
+    std::printf("cannot start the stand-in client\n");
+    return 1;
+  }
+  const std::wstring program = vulser::win32::BesideExecutable(L"vulser.exe");
+  std::vector<double> startups;
+  for (int run = 1; run <= runs; ++run) {
+    std::wstring line = L"\"" + program + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 1;
+    HWND form = nullptr;
+    for (int i = 0; i < 20000 && form == nullptr; ++i) {
+      form = FindWindowW(L"tovrek-vulser.form", nullptr);
+      if (form != nullptr && !IsWindowVisible(form)) form = nullptr;
+      if (form == nullptr) Sleep(1);
+    }
+    QueryPerformanceCounter(&now);
+    startups.push_back(static_cast<double>(now.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
+    if (run == runs) {
+      Sleep(2000);  // let start-up finish
+      FILETIME created, exited, kernel0, user0, kernel1, user1;
+      GetProcessTimes(pi.hProcess, &created, &exited, &kernel0, &user0);
+      const ULONGLONG wall0 = GetTickCount64();
+      Sleep(10000);
+      GetProcessTimes(pi.hProcess, &created, &exited, &kernel1, &user1);
+      const auto ticks = [](const FILETIME& f) { return (static_cast<ULONGLONG>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+      const double busyMs = (ticks(kernel1) - ticks(kernel0) + ticks(user1) - ticks(user0)) / 10000.0;
+      const double wallMs = static_cast<double>(GetTickCount64() - wall0);
+      PROCESS_MEMORY_COUNTERS memory{};
+      memory.cb = sizeof memory;
+      K32GetProcessMemoryInfo(pi.hProcess, &memory, sizeof memory);
+      std::printf("idle CPU over %.0f s: %.1f ms busy (%.2f%%)\n", wallMs / 1000, busyMs, busyMs / wallMs * 100);
+      std::printf("working set: %.1f MiB (peak %.1f MiB)\n", memory.WorkingSetSize / 1048576.0,
+                  memory.PeakWorkingSetSize / 1048576.0);
+    }
+    TerminateProcess(pi.hProcess, 0);
+    WaitForSingleObject(pi.hProcess, 5000);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+  std::nth_element(startups.begin(), startups.begin() + startups.size() / 2, startups.end());
+  std::printf("start-up to a shown toolbar: median %.0f ms over %d runs\n", startups[startups.size() / 2], runs);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--owner") == 0) return RunOwner(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "--bench") == 0) return RunBench(std::max(1, std::atoi(argv[2])));
+  if (argc == 2 && std::strcmp(argv[1], "--toolbar") == 0) return RunToolbarBench(5);
   return RunFaultChecks();
 }
