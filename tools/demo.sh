@@ -5,13 +5,10 @@
 # sample line in the terminal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/deps.sh g++-mingw-w64-x86-64-posix wine wine64 xvfb x11-apps netpbm
-jobs=$(nproc)
+bash tools/deps.sh x11-apps netpbm  # the screenshot
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$jobs" --target vulser-fade >/dev/null
-cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DVULSER_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR=wine >/dev/null
-cmake --build build-win64 -j"$jobs" --target vulser standin-client >/dev/null
+cmake --build build -j"$(nproc)" --target vulser-fade >/dev/null
+bash tools/win64-build.sh vulser standin-client >/dev/null
 
 line="tovrek auto-vulser: five colours, one tag per character"
 build/tools/vulser-fade --ansi -c FF0000 -c FFFF00 -c 00FF00 -c 00FFFF -c 8000FF "$line"

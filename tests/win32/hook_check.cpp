@@ -15,6 +15,7 @@
 #include "platform/sim/sim_toolkit.h"
 #include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_windows.h"
+#include "real_app.h"
 #include "standin_driver.h"
 #include "ui/vulse.h"
 
@@ -222,43 +223,28 @@ int RunToolbarBench(int runs) {
   const std::wstring program = vulser::win32::BesideExecutable(L"vulser.exe");
   std::vector<double> startups;
   for (int run = 1; run <= runs; ++run) {
-    std::wstring line = L"\"" + program + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    LARGE_INTEGER frequency, start, now;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 1;
-    HWND form = nullptr;
-    for (int i = 0; i < 20000 && form == nullptr; ++i) {
-      form = FindWindowW(L"tovrek-vulser.form", nullptr);
-      if (form != nullptr && !IsWindowVisible(form)) form = nullptr;
-      if (form == nullptr) Sleep(1);
-    }
-    QueryPerformanceCounter(&now);
-    startups.push_back(static_cast<double>(now.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
-    if (run == runs) {
-      Sleep(2000);  // let start-up finish
-      FILETIME created, exited, kernel0, user0, kernel1, user1;
-      GetProcessTimes(pi.hProcess, &created, &exited, &kernel0, &user0);
-      const ULONGLONG wall0 = GetTickCount64();
-      Sleep(10000);
-      GetProcessTimes(pi.hProcess, &created, &exited, &kernel1, &user1);
+    vulser::scenario::RealApp app(program);
+    startups.push_back(app.Start() * 1000);
+    if (run < runs) continue;
+    Sleep(2000);  // let start-up finish
+    const HANDLE process = app.Process();
+    const auto busy = [process] {
+      FILETIME created, exited, kernel, user;
+      GetProcessTimes(process, &created, &exited, &kernel, &user);
       const auto ticks = [](const FILETIME& f) { return (static_cast<ULONGLONG>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
-      const double busyMs = (ticks(kernel1) - ticks(kernel0) + ticks(user1) - ticks(user0)) / 10000.0;
-      const double wallMs = static_cast<double>(GetTickCount64() - wall0);
-      PROCESS_MEMORY_COUNTERS memory{};
-      memory.cb = sizeof memory;
-      K32GetProcessMemoryInfo(pi.hProcess, &memory, sizeof memory);
-      std::printf("idle CPU over %.0f s: %.1f ms busy (%.2f%%)\n", wallMs / 1000, busyMs, busyMs / wallMs * 100);
-      std::printf("working set: %.1f MiB (peak %.1f MiB)\n", memory.WorkingSetSize / 1048576.0,
-                  memory.PeakWorkingSetSize / 1048576.0);
-    }
-    TerminateProcess(pi.hProcess, 0);
-    WaitForSingleObject(pi.hProcess, 5000);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+      return (ticks(kernel) + ticks(user)) / 10000.0;  // milliseconds
+    };
+    const double busy0 = busy();
+    const ULONGLONG wall0 = GetTickCount64();
+    Sleep(10000);
+    const double busyMs = busy() - busy0;
+    const double wallMs = static_cast<double>(GetTickCount64() - wall0);
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    K32GetProcessMemoryInfo(process, &memory, sizeof memory);
+    std::printf("idle CPU over %.0f s: %.1f ms busy (%.2f%%)\n", wallMs / 1000, busyMs, busyMs / wallMs * 100);
+    std::printf("working set: %.1f MiB (peak %.1f MiB)\n", memory.WorkingSetSize / 1048576.0,
+                memory.PeakWorkingSetSize / 1048576.0);
   }
   std::nth_element(startups.begin(), startups.begin() + startups.size() / 2, startups.end());
   std::printf("start-up to a shown toolbar: median %.0f ms over %d runs\n", startups[startups.size() / 2], runs);

@@ -63,6 +63,18 @@ HWND ColourPatch(int x, int y, Colour colour) {
   return patch;
 }
 
+struct ChildSearch {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK FindChild(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<ChildSearch*>(data);
+  if (GetDlgCtrlID(window) != search->id) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
 }  // namespace
 
 RealApp::~RealApp() {
@@ -119,19 +131,8 @@ void* RealApp::Control(const std::string& name) {
   for (std::size_t i = 0; i < controls.size(); ++i) {
     if (controls[i].name != name) continue;
     // Labels of the title strip sit inside it: search the whole tree.
-    struct Search {
-      int id;
-      HWND found;
-    } search{kFirstControlId + static_cast<int>(i), nullptr};
-    EnumChildWindows(
-        static_cast<HWND>(form_),
-        [](HWND w, LPARAM data) {
-          auto* s = reinterpret_cast<Search*>(data);
-          if (GetDlgCtrlID(w) != s->id) return TRUE;
-          s->found = w;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ChildSearch search{kFirstControlId + static_cast<int>(i), nullptr};
+    EnumChildWindows(static_cast<HWND>(form_), FindChild, reinterpret_cast<LPARAM>(&search));
     if (search.found == nullptr) break;
     return controls_[name] = search.found;
   }
@@ -321,13 +322,7 @@ void Runner::AddRealAppSteps(const std::string& app) {
   });
   Add("expect shown", Takes::Words, 1, [this, running, hwnd](auto& w, auto&) {
     running();
-    std::string shown;
-    for (int k = 1; k <= 5; ++k) {
-      int visible = 0;
-      for (const char* slider : ui::kSwatches[k - 1].sliders) visible += IsWindowVisible(hwnd(slider)) ? 1 : 0;
-      if (visible > 0) shown += (shown.empty() ? "" : " ") + std::to_string(k) + (visible < 3 ? "?" : "");
-    }
-    Expect(w[0], shown.empty() ? "none" : shown);
+    Expect(w[0], ShownSliders([hwnd](const char* slider) { return IsWindowVisible(hwnd(slider)) != 0; }));
   });
   Add("expect line", Takes::Text, 0, [this, running, hwnd](auto&, const std::string& text) {
     running();

@@ -22,6 +22,7 @@ class RealApp {
   double Start();
   bool Ended();
   void* Form() const { return form_; }  // HWND
+  void* Process() const { return process_; }  // HANDLE
   // A control by its name in the layout table.
   void* Control(const std::string& name);
 

@@ -303,6 +303,16 @@ std::vector<std::string> SplitFields(const std::string& text, std::size_t fields
   return parts;
 }
 
+std::string ShownSliders(const std::function<bool(const char* slider)>& visible) {
+  std::ostringstream shown;
+  for (int k = 1; k <= 5; ++k) {
+    int count = 0;
+    for (const char* slider : ui::kSwatches[k - 1].sliders) count += visible(slider) ? 1 : 0;
+    if (count > 0) shown << (shown.tellp() > 0 ? " " : "") << k << (count < 3 ? "?" : "");
+  }
+  return shown.tellp() > 0 ? shown.str() : "none";
+}
+
 platform::MouseButton ParseButton(const std::string& word) {
   if (word == "left") return platform::MouseButton::Left;
   if (word == "right") return platform::MouseButton::Right;
@@ -406,14 +416,7 @@ void Runner::AddToolbarSteps() {
     Expect(w[1], std::to_string(Toolbar().ScrollBarNamed("HScroll" + w[0]).Value()));
   });
   Add("expect shown", Takes::Words, 1, [this](auto& w, auto&) {
-    // The swatches with visible sliders; one with only some visible shows as "K?".
-    std::ostringstream shown;
-    for (int k = 1; k <= 5; ++k) {
-      int visible = 0;
-      for (const char* slider : ui::kSwatches[k - 1].sliders) visible += Toolbar().ScrollBarNamed(slider).Visible();
-      if (visible > 0) shown << (shown.tellp() > 0 ? " " : "") << k << (visible < 3 ? "?" : "");
-    }
-    Expect(w[0], shown.tellp() > 0 ? shown.str() : "none");
+    Expect(w[0], ShownSliders([this](const char* slider) { return Toolbar().ScrollBarNamed(slider).Visible(); }));
   });
   Add("expect marked", Takes::Words, 1, [this](auto& w, auto&) {
     Expect(w[0], Listed(SwatchesWhere([this](const auto& s) { return Toolbar().LabelNamed(s.label).Border(); }),

@@ -38,6 +38,9 @@ class RealApp;
 Colour ParseColour(const std::string& word);
 std::string ColourText(Colour colour);
 platform::MouseButton ParseButton(const std::string& word);
+// The swatches with visible sliders ("1 3"); one with only some of its three
+// visible shows as "K?"; "none" for none.
+std::string ShownSliders(const std::function<bool(const char* slider)>& visible);
 // `fields` words, then the rest of the text (which may be empty or hold
 // blanks): KEY VALUE NAME and KEY NAME of the store steps.
 std::vector<std::string> SplitFields(const std::string& text, std::size_t fields);
