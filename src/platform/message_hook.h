@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace vulser::platform {
 
@@ -27,7 +28,9 @@ class MessageHook {
 class HookFactory {
  public:
   virtual ~HookFactory() = default;
-  virtual std::unique_ptr<MessageHook> CreateHook() = 0;
+  // The name is the hook object's own ("SubClass1"), for tools that look
+  // at the program from outside.
+  virtual std::unique_ptr<MessageHook> CreateHook(const std::string& name) = 0;
 };
 
 }  // namespace vulser::platform

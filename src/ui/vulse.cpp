@@ -20,8 +20,8 @@ Vulse::Vulse(const Services& services)
     : services_(services),
       chat_(services.windows, services.events),
       form_(services.toolkit.CreateForm(VulseLayout())),
-      subClass1_(services.hooks.CreateHook()),
-      subClass2_(services.hooks.CreateHook()) {
+      subClass1_(services.hooks.CreateHook("SubClass1")),
+      subClass2_(services.hooks.CreateHook("SubClass2")) {
   platform::Form& f = *form_;
   f.LabelNamed("Label1").OnPress = [this](MouseButton b) {
     // Only a left press on the caption drags the window.

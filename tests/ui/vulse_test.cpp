@@ -51,6 +51,16 @@ TEST_F(VulseFixture, LayoutMatchesTheToolbar) {
   EXPECT_EQ(visible, 3);
 }
 
+TEST_F(VulseFixture, CommandHookFollowsTheRoomOnTheTenSecondTick) {
+  app.Start();
+  desktop.StartClient();
+  const platform::Hwnd box = desktop.InputBoxOf(desktop.OpenRoom("lobby"));
+  desktop.Wait(9.999);
+  EXPECT_EQ(app.SubClass2().Target(), 0U) << "no tick before 10 s";
+  desktop.Wait(0.001);
+  EXPECT_EQ(app.SubClass2().Target(), box) << "the tick at 10 s";
+}
+
 TEST_F(VulseFixture, ReleasePassesThroughMixedColoursToThePickedOne) {
   app.Start();
   form.LabelNamed("Label5").SetBackColour(RgbToColour(10, 20, 30));  // as a pick tick leaves it

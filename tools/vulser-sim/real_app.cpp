@@ -3,6 +3,7 @@
 // hooks, timers and menu marks, the drawn preview, a drag) is skipped.
 #include "real_app.h"
 
+#include "platform/win32/hook/hook_protocol.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_store.h"
 #include "runner.h"
@@ -358,7 +359,23 @@ void Runner::AddRealAppSteps(const std::string& app) {
     const int dpi = Dpi();
     Expect(w[0] + " " + w[1], std::to_string(MulDiv(rc.left, 1440, dpi)) + " " + std::to_string(MulDiv(rc.top, 1440, dpi)));
   });
-  for (const char* key : {"expect marked", "expect colours", "expect hook", "expect autofade", "expect moves",
+  // Each hook object's hidden window answers which window it watches.
+  const auto watching = [running](const wchar_t* name) {
+    const auto id = static_cast<DWORD>(GetProcessId(static_cast<HANDLE>(running().Process())));
+    for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, hook::kControllerClass, name); w != nullptr;
+         w = FindWindowExW(HWND_MESSAGE, w, hook::kControllerClass, name)) {
+      DWORD pid = 0;
+      DWORD_PTR target = 0;
+      if (GetWindowThreadProcessId(w, &pid) && pid == id &&
+          SendMessageTimeoutW(w, RegisterWindowMessageW(hook::kTargetMessage), 0, 0, SMTO_NORMAL, 5000, &target)) {
+        return target != 0 ? "on" : "off";
+      }
+    }
+    throw Unplayable{"the program's hooks cannot be found"};
+  };
+  Add("expect hook", Takes::Words, 1, [this, watching](auto& w, auto&) { Expect(w[0], watching(L"SubClass2")); });
+  Add("expect autofade", Takes::Words, 1, [this, watching](auto& w, auto&) { Expect(w[0], watching(L"SubClass1")); });
+  for (const char* key : {"expect marked", "expect colours", "expect moves",
                           "expect picking", "expect pointer", "expect preview", "expect preview-colour"}) {
     Add(key, commands_.at(key).takes, commands_.at(key).words, cannot("the program does not show this outside"));
   }

@@ -60,7 +60,7 @@ Runner::Runner(std::ostream& transcript, std::string hookFirst, const std::strin
       hookFirst_(std::move(hookFirst)) {
   desktop_.log = [this](const std::string& line) { out_ << "  " << line << "\n"; };
   for (const char* name : {"SubClass1", "SubClass2"}) {
-    auto hook = stage_->Hooks().CreateHook();
+    auto hook = stage_->Hooks().CreateHook(name);
     hook->OnMessage = [this, name = std::string(name)](std::uint32_t wParam) {
       ++reports_[name];
       out_ << "  " << name << " reported " << wParam << "\n";

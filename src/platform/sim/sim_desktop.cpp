@@ -282,7 +282,7 @@ Hwnd SimDesktop::DisplayOf(Hwnd document) const { return ChildWithRole(document,
 
 // ---------------------------------------------------------------- hooks
 
-std::unique_ptr<MessageHook> SimDesktop::CreateHook() {
+std::unique_ptr<MessageHook> SimDesktop::CreateHook(const std::string&) {
   auto hook = std::make_unique<SimHook>(*this);
   hooks_.push_back(hook.get());
   return hook;

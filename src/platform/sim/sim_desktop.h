@@ -66,7 +66,7 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   void SetOverReport(Hwnd box, int extra);
 
   // --- hooks ---
-  std::unique_ptr<platform::MessageHook> CreateHook() override;
+  std::unique_ptr<platform::MessageHook> CreateHook(const std::string& name) override;
   // Which hook hears a message first when several watch one window.
   void PutHookFirst(const platform::MessageHook& hook);
 

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_hooks.h"
 
 #include "platform/win32/hook/hook_protocol.h"
+#include "platform/win32/text.h"
 #include "platform/win32/win32_windows.h"
 
 #include <windows.h>
@@ -14,20 +15,20 @@ namespace {
 using namespace vulser::hook;
 
 struct Messages {
-  UINT attach, attached, report, busy, detach;
+  UINT attach, attached, report, busy, detach, target;
 };
 
 const Messages& Registered() {
   static const Messages m{RegisterWindowMessageW(kAttachMessage), RegisterWindowMessageW(kAttachedMessage),
                           RegisterWindowMessageW(kReportMessage), RegisterWindowMessageW(kBusyMessage),
-                          RegisterWindowMessageW(kDetachMessage)};
+                          RegisterWindowMessageW(kDetachMessage), RegisterWindowMessageW(kTargetMessage)};
   return m;
 }
 
 class Win32Hook final : public platform::MessageHook {
  public:
-  Win32Hook(HMODULE module, HOOKPROC proc) : module_(module), proc_(proc) {
-    window_ = CreateWindowExW(0, kControllerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+  Win32Hook(HMODULE module, HOOKPROC proc, const std::string& name) : module_(module), proc_(proc) {
+    window_ = CreateWindowExW(0, kControllerClass, Widen(name).c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               GetModuleHandleW(nullptr), this);
   }
   ~Win32Hook() override {
@@ -70,6 +71,7 @@ LRESULT CALLBACK Win32Hook::WindowProc(HWND hwnd, UINT message, WPARAM wParam, L
     const Messages& m = Registered();
     if (message == m.report) return self->OnReport(wParam, reinterpret_cast<HWND>(lParam));
     if (message == m.busy) return self->depth_ > 0;
+    if (message == m.target) return static_cast<LRESULT>(self->Target());
     if (message == m.attached) {
       self->confirmed_ = reinterpret_cast<HWND>(wParam);
       self->confirmedOk_ = lParam != 0;
@@ -188,9 +190,9 @@ Win32HookFactory::~Win32HookFactory() {
   if (module_ != nullptr) FreeLibrary(static_cast<HMODULE>(module_));
 }
 
-std::unique_ptr<platform::MessageHook> Win32HookFactory::CreateHook() {
+std::unique_ptr<platform::MessageHook> Win32HookFactory::CreateHook(const std::string& name) {
   if (proc_ == nullptr) return std::make_unique<InertHook>();
-  return std::make_unique<Win32Hook>(static_cast<HMODULE>(module_), reinterpret_cast<HOOKPROC>(proc_));
+  return std::make_unique<Win32Hook>(static_cast<HMODULE>(module_), reinterpret_cast<HOOKPROC>(proc_), name);
 }
 
 }  // namespace vulser::win32

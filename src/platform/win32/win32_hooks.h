@@ -16,7 +16,8 @@ class Win32HookFactory final : public platform::HookFactory {
   // fails, hooks still exist but attach to nothing; Error() says why.
   Win32HookFactory();
   ~Win32HookFactory() override;
-  std::unique_ptr<platform::MessageHook> CreateHook() override;
+  // The hook's hidden window carries its name as its title.
+  std::unique_ptr<platform::MessageHook> CreateHook(const std::string& name) override;
   const std::string& Error() const { return error_; }
 
  private:

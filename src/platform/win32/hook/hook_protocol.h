@@ -32,6 +32,10 @@ inline constexpr wchar_t kBusyMessage[] = L"tovrek-vulser.busy";
 // goes and the box is as it was.
 inline constexpr wchar_t kDetachMessage[] = L"tovrek-vulser.detach";
 
+// Sent to the controller by tools that look at our program from outside:
+// the window it watches, 0 for none. Its window's title is the hook's name.
+inline constexpr wchar_t kTargetMessage[] = L"tovrek-vulser.target";
+
 // How long the client waits on us. A report first waits this long; past it
 // the client keeps waiting only while we answer kBusyMessage within
 // kBusyAnswerMs, asked every kBusyPollMs. Once we failed to answer, the
