@@ -385,11 +385,11 @@ void Runner::AddRealAppSteps(const std::string& app) {
     if (a.Form() != nullptr) throw Unplayable{"the toolbar's hooks report inside the program"};
     reports(w, text);
   });
-  // Colours the rooms received depend on the swatches.
+  // Faded lines the rooms received depend on the swatches.
   for (const char* key : {"expect sent", "expect bytes", "expect display"}) {
     const Command original = commands_.at(key);
     Add(key, original.takes, original.words, [original, coloursKnown](auto& w, auto& text) {
-      coloursKnown();
+      if (!w.empty() || text.find("<Font Color=#") != std::string::npos) coloursKnown();
       original.run(w, text);
     });
   }

@@ -71,7 +71,9 @@ void Report(HWND box, WPARAM character, Watch& watch) {
                           SMTO_NORMAL | SMTO_ABORTIFHUNG, kReportWaitMs, &answer)) {
     return;
   }
-  if (GetLastError() != ERROR_TIMEOUT) return;  // gone
+  // Not answered in time (the error code for that differs between
+  // platforms): unless our program is gone, ask whether it is still at it.
+  if (OwnerGone(watch)) return;
   // A long handler (a message box the user reads) keeps the Enter waiting
   // for as long as our program answers; a frozen one lets it go. Meanwhile
   // this thread serves the messages sent to it, ours among them.
