@@ -3,11 +3,10 @@
 // and hook DLL. Waits take real time.
 #include "stage.h"
 
+#include "platform/win32/text.h"
 #include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_windows.h"
 #include "standin_driver.h"
-
-#include "platform/win32/text.h"
 
 #include <windows.h>
 
@@ -20,7 +19,6 @@ namespace vulser::scenario {
 namespace {
 
 using platform::Hwnd;
-
 
 // One-shot timers on this thread, for `after`.
 std::map<UINT_PTR, std::function<void()>>& Pending() {
