@@ -59,6 +59,30 @@ void FillWith(HDC dc, const RECT& rc, Colour colour) {
   DeleteObject(brush);
 }
 
+// The window procedure of our own control classes: it binds the window to
+// its object at WM_NCCREATE, paints through OnPaint (no separate erase, so
+// nothing flickers) and hands every other message to OnMessage, which
+// returns false for the default handling.
+template <typename T>
+LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = Bound<T>(hwnd, message, lParam);
+  if (self != nullptr) {
+    if (message == WM_PAINT) {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      self->OnPaint(dc, rc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    if (message == WM_ERASEBKGND) return 1;
+    LRESULT result = 0;
+    if (self->OnMessage(message, wParam, lParam, result)) return result;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
 class Win32Form;
 
 // ------------------------------------------------------------------ label
@@ -78,11 +102,11 @@ class Win32Label final : public platform::Label {
   }
   bool Border() const override { return border_; }
 
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  void OnPaint(HDC dc, const RECT& rc);
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
   HWND hwnd = nullptr;
 
  private:
-  void OnPaint();
   void Pressed(MouseButton button);
   void Released(MouseButton button, LPARAM where);
 
@@ -190,33 +214,18 @@ struct Win32Picture {
   platform::Pointer pointer = platform::Pointer::Default;
   HWND hwnd = nullptr;
 
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = Bound<Win32Picture>(hwnd, message, lParam);
-    if (self == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
-    switch (message) {
-      case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (self->surface) {
-          self->surface->Paint(dc);
-        } else {
-          FillWith(dc, ps.rcPaint, self->back);
-        }
-        EndPaint(hwnd, &ps);
-        return 0;
-      }
-      case WM_ERASEBKGND:
-        return 1;
-      case WM_SETCURSOR:
-        if (self->pointer == platform::Pointer::UpArrow && LOWORD(lParam) == HTCLIENT) {
-          SetCursor(LoadCursor(nullptr, IDC_UPARROW));
-          return TRUE;
-        }
-        break;
-      default:
-        break;
+  void OnPaint(HDC dc, const RECT& rc) {
+    if (surface) {
+      surface->Paint(dc);
+    } else {
+      FillWith(dc, rc, back);
     }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  bool OnMessage(UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+    if (message != WM_SETCURSOR || pointer != platform::Pointer::UpArrow || LOWORD(lParam) != HTCLIENT) return false;
+    SetCursor(LoadCursor(nullptr, IDC_UPARROW));
+    result = TRUE;
+    return true;
   }
 };
 
@@ -397,10 +406,10 @@ class Win32Form final : public platform::Form {
 
   bool Ended() const { return ended_; }
   HWND hwnd() const { return hwnd_; }
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  void OnPaint(HDC dc, const RECT& rc);
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
  private:
-  void OnPaint();
 
   platform::FormLayout layout_;
   HWND hwnd_ = nullptr;
@@ -431,9 +440,9 @@ void RegisterClasses() {
       }
       RegisterClassExW(&wc);
     };
-    add(kFormClass, Win32Form::Proc, nullptr);
-    add(kLabelClass, Win32Label::Proc, nullptr);
-    add(kPictureClass, Win32Picture::Proc, nullptr);
+    add(kFormClass, ControlProc<Win32Form>, nullptr);
+    add(kLabelClass, ControlProc<Win32Label>, nullptr);
+    add(kPictureClass, ControlProc<Win32Picture>, nullptr);
     return true;
   }();
   (void)done;
@@ -500,11 +509,7 @@ Win32Form::Win32Form(const platform::FormLayout& layout) : layout_(layout) {
   menu_ = std::make_unique<Win32Menu>(hwnd_, layout.menu);
 }
 
-void Win32Form::OnPaint() {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd_, &ps);
-  RECT rc;
-  GetClientRect(hwnd_, &rc);
+void Win32Form::OnPaint(HDC dc, const RECT& rc) {
   FillWith(dc, rc, layout_.backColour);
   // The frame lines, one pixel in the default line colour.
   SelectObject(dc, GetStockObject(BLACK_PEN));
@@ -513,89 +518,62 @@ void Win32Form::OnPaint() {
     MoveToEx(dc, TwipsToPixels(c.left), TwipsToPixels(c.top), nullptr);
     LineTo(dc, TwipsToPixels(c.width), TwipsToPixels(c.height));
   }
-  EndPaint(hwnd_, &ps);
 }
 
-LRESULT CALLBACK Win32Form::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = Bound<Win32Form>(hwnd, message, lParam);
-  if (self == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+bool Win32Form::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (message) {
-    case WM_PAINT:
-      self->OnPaint();
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
     case WM_HSCROLL:
-      if (self->ended_) return 0;
-      for (auto& [name, bar] : self->scrollBars_) {
-        if (bar->hwnd() == reinterpret_cast<HWND>(lParam)) bar->OnScroll(LOWORD(wParam), HIWORD(wParam));
+      for (auto& [name, bar] : scrollBars_) {
+        if (bar->hwnd() == reinterpret_cast<HWND>(lParam) && !ended_) bar->OnScroll(LOWORD(wParam), HIWORD(wParam));
       }
-      return 0;
+      return true;
     case WM_TIMER:
-      if (const auto it = self->timerIds_.find(wParam); it != self->timerIds_.end() && !self->ended_) {
+      if (const auto it = timerIds_.find(wParam); it != timerIds_.end() && !ended_) {
         if (it->second->Enabled() && it->second->OnTick) it->second->OnTick();
       }
-      return 0;
+      return true;
     case WM_CTLCOLOREDIT:
       // The form has one text box.
-      if (!self->textBoxes_.empty()) {
-        return reinterpret_cast<LRESULT>(self->textBoxes_.begin()->second->Colours(reinterpret_cast<HDC>(wParam)));
-      }
-      break;
+      if (textBoxes_.empty()) return false;
+      result = reinterpret_cast<LRESULT>(textBoxes_.begin()->second->Colours(reinterpret_cast<HDC>(wParam)));
+      return true;
     case WM_CLOSE:
-      return 0;  // only the toolbar's own "x" ends the program
+      return true;  // only the toolbar's own "x" ends the program
     case WM_NCDESTROY:
-      self->hwnd_ = nullptr;
-      break;
+      hwnd_ = nullptr;
+      return false;
     default:
-      break;
+      return false;
   }
-  return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 // ------------------------------------------------------ label, continued
 
-LRESULT CALLBACK Win32Label::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = Bound<Win32Label>(hwnd, message, lParam);
-  if (self == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+bool Win32Label::OnMessage(UINT message, WPARAM, LPARAM lParam, LRESULT&) {
   switch (message) {
-    case WM_PAINT:
-      self->OnPaint();
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_LBUTTONDOWN: self->Pressed(MouseButton::Left); return 0;
-    case WM_RBUTTONDOWN: self->Pressed(MouseButton::Right); return 0;
-    case WM_MBUTTONDOWN: self->Pressed(MouseButton::Middle); return 0;
-    case WM_LBUTTONUP: self->Released(MouseButton::Left, lParam); return 0;
-    case WM_RBUTTONUP: self->Released(MouseButton::Right, lParam); return 0;
-    case WM_MBUTTONUP: self->Released(MouseButton::Middle, lParam); return 0;
-    case WM_NCDESTROY:
-      self->hwnd = nullptr;
-      break;
-    default:
-      break;
+    case WM_LBUTTONDOWN: Pressed(MouseButton::Left); return true;
+    case WM_RBUTTONDOWN: Pressed(MouseButton::Right); return true;
+    case WM_MBUTTONDOWN: Pressed(MouseButton::Middle); return true;
+    case WM_LBUTTONUP: Released(MouseButton::Left, lParam); return true;
+    case WM_RBUTTONUP: Released(MouseButton::Right, lParam); return true;
+    case WM_MBUTTONUP: Released(MouseButton::Middle, lParam); return true;
+    case WM_NCDESTROY: hwnd = nullptr; return false;
+    default: return false;
   }
-  return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-void Win32Label::OnPaint() {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  RECT rc;
-  GetClientRect(hwnd, &rc);
+void Win32Label::OnPaint(HDC dc, const RECT& rc) {
   // A transparent label draws only its text over what lies behind it.
   FillWith(dc, rc, layout_.transparent ? parentBack_ : back_);
   if (border_) FrameRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  if (!layout_.caption.empty()) {
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, layout_.foreColour);
-    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    const std::wstring caption = Widen(layout_.caption);
-    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &rc, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, old);
-  }
-  EndPaint(hwnd, &ps);
+  if (layout_.caption.empty()) return;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, layout_.foreColour);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  const std::wstring caption = Widen(layout_.caption);
+  RECT text = rc;
+  DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
 }
 
 void Win32Label::Pressed(MouseButton button) {
