@@ -84,8 +84,12 @@ Runner::Runner(std::ostream& transcript, std::string hookFirst, const std::strin
 
 Runner::~Runner() = default;
 
-void Runner::Add(const std::string& key, Takes takes, std::size_t words, Handler run, bool simulatedOnly) {
-  commands_[key] = Command{takes, words, std::move(run), simulatedOnly};
+void Runner::Add(const std::string& key, Takes takes, std::size_t words, Handler run) {
+  commands_[key] = Command{takes, words, std::move(run)};
+}
+
+void Runner::NeedsSimulation() {
+  if (!stage_->Simulated()) throw Unplayable{"real windows cannot do this"};
 }
 
 void Runner::Step(const std::string& line) {
@@ -121,16 +125,13 @@ void Runner::Step(const std::string& line) {
       text = Unescape(rest);
       break;
   }
-  const auto skip = [&](const std::string& why) {
-    out_ << "  (skipped: " << why << ")\n";
-    skipped_.push_back(line);
-  };
-  if (command->simulatedOnly && !stage_->Simulated()) return skip("real windows cannot do this");
   const double before = stage_->Events().Now();
   try {
     command->run(words, text);
   } catch (const Unplayable& unplayable) {
-    return skip(unplayable.why);
+    out_ << "  (skipped: " << unplayable.why << ")\n";
+    skipped_.push_back(line);
+    return;
   }
   if (const double passed = stage_->Events().Now() - before; passed > 0 && stage_->Simulated()) {
     out_ << "  (" << std::llround(passed * 1000) << " ms passed)\n";
@@ -225,8 +226,10 @@ void Runner::AddChatSteps() {
     HookNamed(w[0]).Attach(chat_.FindChatInputBox(chat_.FindChatRoom()));
   });
   Add("detach", Takes::Words, 1, [this](auto& w, auto&) { HookNamed(w[0]).Detach(); });
-  Add(
-      "hook order", Takes::Words, 1, [this](auto& w, auto&) { desktop_.PutHookFirst(HookNamed(w[0])); }, true);
+  Add("hook order", Takes::Words, 1, [this](auto& w, auto&) {
+    NeedsSimulation();
+    desktop_.PutHookFirst(HookNamed(w[0]));
+  });
 
   Add("wait", Takes::Words, 1, [this, &d](auto& w, auto&) {
     const double seconds = Number(w[0]);
@@ -270,14 +273,12 @@ void Runner::AddChatSteps() {
     HookNamed(w[0]);
     Expect(w[1], std::to_string(reports_[w[0]]));
   });
-  Add(
-      "expect clock", Takes::Words, 1,
-      [this](auto& w, auto&) {
-        // Simulated seconds since the file began, to the millisecond.
-        const auto millis = [](double s) { return std::to_string(std::llround(s * 1000)); };
-        Expect(millis(Number(w[0])) + " ms", millis(stage_->Events().Now()) + " ms");
-      },
-      true);
+  Add("expect clock", Takes::Words, 1, [this](auto& w, auto&) {
+    NeedsSimulation();
+    // Simulated seconds since the file began, to the millisecond.
+    const auto millis = [](double s) { return std::to_string(std::llround(s * 1000)); };
+    Expect(millis(Number(w[0])) + " ms", millis(stage_->Events().Now()) + " ms");
+  });
 }
 
 std::string ColourText(Colour c) { return HtmlColourText(ColourToRgb(c)); }

@@ -72,9 +72,10 @@ class Runner {
     Takes takes;
     std::size_t words;  // how many words it takes (Words only)
     Handler run;
-    bool simulatedOnly;  // needs simulated time or hook order
   };
-  void Add(const std::string& key, Takes takes, std::size_t words, Handler run, bool simulatedOnly = false);
+  void Add(const std::string& key, Takes takes, std::size_t words, Handler run);
+  // Throws Unplayable unless the stage is the in-memory desktop.
+  void NeedsSimulation();
   void AddChatSteps();
   void AddToolbarSteps();
   void AddStoreSteps();
