@@ -64,13 +64,7 @@ void ChatBridge::SendChatLine(std::string_view text) {
   SetBoxText(box, typed);
 }
 
-void ChatBridge::PauseWithEvents(double seconds) {
-  const double start = events_.Now();
-  while (events_.Now() - start < seconds) {
-    events_.DoEvents();
-    events_.WaitForEvents(start + seconds);
-  }
-}
+void ChatBridge::PauseWithEvents(double seconds) { platform::RunEventsFor(events_, seconds); }
 
 void ChatBridge::ClearChatDisplay() {
   const Hwnd room = FindChatRoom();

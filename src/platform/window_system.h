@@ -54,4 +54,14 @@ class EventLoop {
   virtual void WaitForEvents(double deadline) = 0;
 };
 
+// Lets events run as they come until `seconds` have passed, sleeping
+// between them.
+inline void RunEventsFor(EventLoop& events, double seconds) {
+  const double start = events.Now();
+  while (events.Now() - start < seconds) {
+    events.DoEvents();
+    events.WaitForEvents(start + seconds);
+  }
+}
+
 }  // namespace vulser::platform

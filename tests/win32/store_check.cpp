@@ -23,8 +23,8 @@ constexpr wchar_t kAppKey[] = L"Software\\VB and VBA Program Settings\\tovrek-vu
 }  // namespace
 
 int main() {
-  RegDeleteTreeW(HKEY_CURRENT_USER, kAppKey);
   vulser::win32::Win32Store store;
+  store.DropAll(kApp);
 
   // Names and values as typed: blanks, capitals, text beyond ASCII.
   const struct {
@@ -63,7 +63,7 @@ int main() {
   Check(!store.Put(kApp, tooLong, "color1", "1"), "a name too long is not written");
   Check(store.Get(kApp, tooLong, "color1").empty(), "a name too long finds nothing");
 
-  RegDeleteTreeW(HKEY_CURRENT_USER, kAppKey);
+  store.DropAll(kApp);
   std::printf("%d passed, %d failed\n", g_passed, g_failed);
   return g_failed == 0 ? 0 : 1;
 }

@@ -8,20 +8,10 @@
 
 namespace vulser::standin {
 
-namespace {
-
-// Runs everything queued for this thread, then sleeps until more comes or
-// `millis` pass.
-void Pump(DWORD millis) {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  MsgWaitForMultipleObjectsEx(0, nullptr, millis, QS_ALLINPUT, 0);
+void Driver::Pump(unsigned millis) {
+  events_.DoEvents();
+  events_.WaitForEvents(events_.Now() + millis / 1000.0);
 }
-
-}  // namespace
 
 Driver::Driver() : pendingMessage_(RegisterWindowMessageA(kPendingMessage)) {
   wchar_t dir[MAX_PATH + 1] = {};

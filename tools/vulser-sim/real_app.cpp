@@ -6,6 +6,7 @@
 #include "platform/win32/hook/hook_protocol.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_store.h"
+#include "platform/win32/win32_windows.h"
 #include "runner.h"
 #include "ui/layout.h"
 
@@ -33,18 +34,10 @@ int Dpi() {
 
 // Waits, serving our own messages (the colour windows paint meanwhile).
 void Pause(DWORD millis) {
-  const ULONGLONG end = GetTickCount64() + millis;
-  for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
-    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_ALLINPUT, 0);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-  }
+  static win32::Win32EventLoop events;
+  platform::RunEventsFor(events, millis / 1000.0);
 }
 
-// Where the program keeps its fades: a key per name below this.
-const std::wstring kStoreKey = L"Software\\VB and VBA Program Settings\\tovrekvulser\\";
-
-void DeleteStore() { RegDeleteTreeW(HKEY_CURRENT_USER, kStoreKey.substr(0, kStoreKey.size() - 1).c_str()); }
 
 // A small window of one colour, for the program to pick from the screen.
 HWND ColourPatch(int x, int y, Colour colour) {
@@ -92,7 +85,7 @@ RealApp::~RealApp() {
 }
 
 double RealApp::Start() {
-  DeleteStore();  // each file starts with no saved fades, as in memory
+  win32::Win32Store().DropAll(ui::kFadeStoreApp);  // each file starts with no saved fades, as in memory
   std::wstring line = L"\"" + path_ + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof si;
@@ -367,7 +360,7 @@ void Runner::AddRealAppSteps(const std::string& app) {
       DWORD pid = 0;
       DWORD_PTR target = 0;
       if (GetWindowThreadProcessId(w, &pid) && pid == id &&
-          SendMessageTimeoutW(w, RegisterWindowMessageW(hook::kTargetMessage), 0, 0, SMTO_NORMAL, 5000, &target)) {
+          SendMessageTimeoutW(w, hook::Registered().target, 0, 0, SMTO_NORMAL, 5000, &target)) {
         return target != 0 ? "on" : "off";
       }
     }
@@ -408,20 +401,12 @@ void Runner::AddRealAppSteps(const std::string& app) {
   });
   Add("store drop", Takes::Text, 0, [](auto&, const std::string& text) {
     const auto p = SplitFields(text, 1);
-    RegDeleteKeyValueW(HKEY_CURRENT_USER, (kStoreKey + win32::Widen(p[1])).c_str(), win32::Widen(p[0]).c_str());
+    win32::Win32Store().Drop(ui::kFadeStoreApp, p[1], p[0]);
   });
   Add("expect stored", Takes::Text, 0, [this, coloursKnown](auto&, const std::string& text) {
     coloursKnown();
     const auto p = SplitFields(text, 2);
-    // A value that is not there reads as "-", as in memory.
-    HKEY hkey = nullptr;
-    const std::wstring key = kStoreKey + win32::Widen(p[2]);
-    bool present = false;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, &hkey) == ERROR_SUCCESS) {
-      present = RegQueryValueExW(hkey, win32::Widen(p[0]).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-      RegCloseKey(hkey);
-    }
-    Expect(p[1], present ? win32::Win32Store().Get(ui::kFadeStoreApp, p[2], p[0]) : "-");
+    Expect(p[1], win32::Win32Store().Find(ui::kFadeStoreApp, p[2], p[0]).value_or("-"));
   });
 }
 

@@ -3,6 +3,7 @@
 // and hook DLL. Waits take real time.
 #include "stage.h"
 
+#include "chat/chat_bridge.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_windows.h"
@@ -76,11 +77,8 @@ class RealStage final : public Stage {
   std::string DisplayText() override { return Text(DisplayOf(TopChatRoom())); }
 
   void Wait(double seconds) override {
-    const double deadline = events_.Now() + seconds;
-    do {
-      events_.DoEvents();
-      events_.WaitForEvents(deadline);
-    } while (events_.Now() < deadline);
+    events_.DoEvents();
+    platform::RunEventsFor(events_, seconds);
     clock_.Wait(seconds);
   }
   void After(double seconds, std::function<void()> action) override {
@@ -94,16 +92,8 @@ class RealStage final : public Stage {
     return windows_.FindWindowExA(windows_.FindWindowA("AOL Frame25"), 0, "MDIClient");
   }
   Hwnd TopDocument() { return windows_.GetWindow(Mdi(), platform::kGwChild); }
-  Hwnd RichBox(Hwnd document, int which) {
-    Hwnd box = 0;
-    for (int i = 0; i < which && document != 0; ++i) {
-      box = windows_.FindWindowExA(document, box, "RICHCNTL");
-      if (box == 0) return 0;
-    }
-    return box;
-  }
-  Hwnd InputBoxOf(Hwnd document) { return RichBox(document, 2); }
-  Hwnd DisplayOf(Hwnd document) { return RichBox(document, 1); }
+  Hwnd InputBoxOf(Hwnd document) { return chat_.FindChatInputBox(document); }
+  Hwnd DisplayOf(Hwnd document) { return chat_.FindChatDisplay(document); }
   Hwnd TopChatRoom() {
     for (Hwnd doc = TopDocument(); doc != 0; doc = windows_.GetWindow(doc, platform::kGwHwndNext)) {
       if (InputBoxOf(doc) != 0) return doc;
@@ -124,6 +114,7 @@ class RealStage final : public Stage {
   win32::Win32WindowSystem windows_;
   win32::Win32EventLoop events_;
   win32::Win32HookFactory hooks_;
+  chat::ChatBridge chat_{windows_, events_};  // its box lookups
   standin::Driver client_;
 };
 

@@ -14,17 +14,6 @@ namespace {
 
 using namespace vulser::hook;
 
-struct Messages {
-  UINT attach, attached, report, busy, detach, target;
-};
-
-const Messages& Registered() {
-  static const Messages m{RegisterWindowMessageW(kAttachMessage), RegisterWindowMessageW(kAttachedMessage),
-                          RegisterWindowMessageW(kReportMessage), RegisterWindowMessageW(kBusyMessage),
-                          RegisterWindowMessageW(kDetachMessage), RegisterWindowMessageW(kTargetMessage)};
-  return m;
-}
-
 class Win32Hook final : public platform::MessageHook {
  public:
   Win32Hook(HMODULE module, HOOKPROC proc, const std::string& name) : module_(module), proc_(proc) {

@@ -12,8 +12,10 @@ namespace {
 
 
 
+std::wstring AppPath(const std::string& app) { return L"Software\\VB and VBA Program Settings\\" + Widen(app); }
+
 std::wstring KeyPath(const std::string& app, const std::string& section) {
-  return L"Software\\VB and VBA Program Settings\\" + Widen(app) + L"\\" + Widen(section);
+  return AppPath(app) + L"\\" + Widen(section);
 }
 
 // Longer values than this are not ours: they read as empty.
@@ -22,29 +24,41 @@ constexpr DWORD kMaxValueBytes = 1 << 20;
 }  // namespace
 
 std::string Win32Store::Get(const std::string& app, const std::string& section, const std::string& key) {
+  return Find(app, section, key).value_or("");
+}
+
+std::optional<std::string> Win32Store::Find(const std::string& app, const std::string& section,
+                                            const std::string& key) {
   HKEY hkey = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, KeyPath(app, section).c_str(), 0, KEY_QUERY_VALUE, &hkey) != ERROR_SUCCESS) {
-    return {};
+    return std::nullopt;
   }
   const std::wstring name = Widen(key);
   DWORD type = 0, bytes = 0;
-  std::wstring value;
+  std::optional<std::wstring> value;
   if (RegQueryValueExW(hkey, name.c_str(), nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS && type == REG_SZ &&
       bytes <= kMaxValueBytes) {
-    value.resize(bytes / sizeof(wchar_t) + 1);
-    bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-    if (RegQueryValueExW(hkey, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &bytes) ==
+    std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    if (RegQueryValueExW(hkey, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) ==
             ERROR_SUCCESS &&
         type == REG_SZ) {
       // The stored text may or may not end in a NUL.
-      value.resize(bytes / sizeof(wchar_t));
-      while (!value.empty() && value.back() == L'\0') value.pop_back();
-    } else {
-      value.clear();
+      text.resize(bytes / sizeof(wchar_t));
+      while (!text.empty() && text.back() == L'\0') text.pop_back();
+      value = std::move(text);
     }
   }
   RegCloseKey(hkey);
-  return Narrow(value);
+  return value ? std::optional<std::string>(Narrow(*value)) : std::nullopt;
+}
+
+void Win32Store::Drop(const std::string& app, const std::string& section, const std::string& key) {
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, KeyPath(app, section).c_str(), Widen(key).c_str());
+}
+
+void Win32Store::DropAll(const std::string& app) {
+  RegDeleteTreeW(HKEY_CURRENT_USER, AppPath(app).c_str());
 }
 
 bool Win32Store::Put(const std::string& app, const std::string& section, const std::string& key,

@@ -3,6 +3,8 @@
 // names. Both sides include this header and nothing else of each other.
 #pragma once
 
+#include <windows.h>
+
 namespace vulser::hook {
 
 // The DLL, loaded by its full path from beside our executable.
@@ -49,5 +51,19 @@ inline constexpr unsigned kFrozenAnswerMs = 100;
 // How long our program waits for the DLL to confirm an attach or a detach.
 inline constexpr unsigned kAttachWaitMs = 5000;
 inline constexpr unsigned kDetachWaitMs = 2000;
+
+// The registered messages' numbers, the same in every process.
+struct Messages {
+  UINT attach, attached, report, busy, detach, target;
+};
+
+inline const Messages& Registered() {
+  // A race between two first calls on different threads is harmless: both
+  // get the same numbers.
+  static const Messages m{RegisterWindowMessageW(kAttachMessage), RegisterWindowMessageW(kAttachedMessage),
+                          RegisterWindowMessageW(kReportMessage), RegisterWindowMessageW(kBusyMessage),
+                          RegisterWindowMessageW(kDetachMessage), RegisterWindowMessageW(kTargetMessage)};
+  return m;
+}
 
 }  // namespace vulser::hook

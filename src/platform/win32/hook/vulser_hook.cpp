@@ -15,19 +15,6 @@ using namespace vulser::hook;
 
 namespace {
 
-struct Messages {
-  UINT attach, attached, report, busy, detach;
-};
-
-const Messages& Registered() {
-  // Registration returns the same numbers every time; a race between two
-  // first calls on different threads is harmless.
-  static Messages m{RegisterWindowMessageW(kAttachMessage), RegisterWindowMessageW(kAttachedMessage),
-                    RegisterWindowMessageW(kReportMessage), RegisterWindowMessageW(kBusyMessage),
-                    RegisterWindowMessageW(kDetachMessage)};
-  return m;
-}
-
 // One instance watching one box.
 struct Watch {
   HWND controller;
