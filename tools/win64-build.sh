@@ -3,7 +3,7 @@
 # installing the cross compiler and Wine first if they are missing.
 # Run from the source folder.
 set -euo pipefail
-bash tools/deps.sh g++-mingw-w64-x86-64-posix wine wine64 xvfb
+bash tools/deps.sh g++-mingw-w64-x86-64-win32 wine wine64 xvfb
 cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DVULSER_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR=wine >/dev/null
 targets=()

@@ -1,12 +1,30 @@
-# Sourced by the scripts that run our Windows programs under Wine: a Wine
-# prefix of our own in build-win64, and a virtual display where there is
-# none (killed when the sourcing script exits).
-export WINEPREFIX="$PWD/build-win64/wineprefix" WINEARCH=win64 WINEDEBUG=-all
-if [[ -z ${DISPLAY:-} ]]; then
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"build-win64/display" >/dev/null 2>&1 &
-  xvfb=$!
-  trap 'wineserver -k 2>/dev/null; kill $xvfb 2>/dev/null' EXIT
-  for _ in $(seq 50); do [[ -s build-win64/display ]] && break; sleep 0.1; done
-  export DISPLAY=":$(cat build-win64/display)"
+# Sourced by the scripts that run our Windows programs under Wine, with the
+# build folder (build-win64 when none is given): a Wine prefix of our own
+# in it, and a virtual display where there is none (ended, with the Wine
+# server, when the sourcing script exits). For build-win32, 32-bit Wine in
+# the chroot of tools/wine32.sh, which must be set up and mounted:
+# VULSER_WINE is the command that runs a Windows program.
+wine_build=${1:-build-win64}
+export WINEPREFIX="$PWD/$wine_build/wineprefix" WINEDEBUG=-all
+if [[ $wine_build == build-win32 ]]; then
+  export WINEARCH=win32 VULSER_WINE="$PWD/tools/wine32-run.sh"
+  # The chroot sees this folder but not the host's /tmp.
+  export TMPDIR="$PWD/$wine_build/tmp"
+  mkdir -p "$TMPDIR"
+  wine_server() { WINE32_PROGRAM=wineserver "$VULSER_WINE" "$@"; }
+else
+  export WINEARCH=win64 VULSER_WINE=wine
+  wine_server() { wineserver "$@"; }
 fi
-[[ -d $WINEPREFIX ]] || wineboot -i >/dev/null 2>&1
+wine_xvfb=""
+if [[ -z ${DISPLAY:-} ]]; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$wine_build/display" >/dev/null 2>&1 &
+  wine_xvfb=$!
+  for _ in $(seq 50); do [[ -s $wine_build/display ]] && break; sleep 0.1; done
+  export DISPLAY=":$(cat "$wine_build/display")"
+fi
+trap 'wine_server -k 2>/dev/null; if [[ -n $wine_xvfb ]]; then kill $wine_xvfb; wait $wine_xvfb; fi 2>/dev/null' EXIT
+# The Wine server and its services start here, before any test, so that
+# none of them holds a test's output open after the test has ended.
+wine_server -p >/dev/null 2>&1
+"$VULSER_WINE" wineboot >/dev/null 2>&1

@@ -43,6 +43,12 @@ HWND Child(HWND parent, const char* cls) {
 
 }  // namespace
 
+// A timer's procedure (stdcall, so no lambda): the room goes.
+void CALLBACK CloseRoom(HWND, UINT, UINT_PTR, DWORD) {
+  DestroyWindow(FindWindowExA(FindWindowExA(FindWindowA("AOL Frame25", nullptr), nullptr, "MDIClient", nullptr), nullptr,
+                              "AOL Child", nullptr));
+}
+
 int main() {
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   for (const char* cls : {"AOL Frame25", "AOL Child", "_AOL_Listbox", "_AOL_Icon"}) {
@@ -105,10 +111,7 @@ int main() {
 
   // The room closes during the pause: the rest goes nowhere, quietly.
   SetWindowTextA(input, "typed");
-  SetTimer(frame, 1, 100, [](HWND, UINT, UINT_PTR, DWORD) {
-    DestroyWindow(FindWindowExA(FindWindowExA(FindWindowA("AOL Frame25", nullptr), nullptr, "MDIClient", nullptr),
-                                nullptr, "AOL Child", nullptr));
-  });
+  SetTimer(frame, 1, 100, CloseRoom);
   chat.SendChatLine("last");
   KillTimer(frame, 1);
   Check(!IsWindow(room), "the room closed during the pause");

@@ -49,13 +49,17 @@ int main() {
   wchar_t text[16] = {};
   DWORD bytes = sizeof text, type = 0;
   const std::wstring key = std::wstring(kAppKey) + L"\\my fade";
-  Check(RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"color1", RRF_RT_ANY, &type, text, &bytes) == ERROR_SUCCESS &&
+  HKEY hkey = nullptr;
+  Check(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &hkey) == ERROR_SUCCESS &&
+            RegQueryValueExW(hkey, L"color1", nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes) ==
+                ERROR_SUCCESS &&
             type == REG_SZ && std::wstring(text) == L"255",
         "stored as REG_SZ under Software\\VB and VBA Program Settings\\APP\\SECTION");
 
   // A value of another type is not ours: it reads empty.
   const DWORD number = 5;
-  RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"color4", REG_DWORD, &number, sizeof number);
+  RegSetValueExW(hkey, L"color4", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+  RegCloseKey(hkey);
   Check(store.Get(kApp, "my fade", "color4").empty(), "a REG_DWORD value reads empty");
 
   // The registry refuses a key name longer than 255 characters.
@@ -63,7 +67,11 @@ int main() {
   Check(!store.Put(kApp, tooLong, "color1", "1"), "a name too long is not written");
   Check(store.Get(kApp, tooLong, "color1").empty(), "a name too long finds nothing");
 
+  // Everything goes at once, every name with all its values.
+  store.Put(kApp, "other fade", "color2", "7");
   store.DropAll(kApp);
+  Check(RegOpenKeyExW(HKEY_CURRENT_USER, kAppKey, 0, KEY_QUERY_VALUE, &hkey) == ERROR_FILE_NOT_FOUND,
+        "dropping all removes the program's key");
   std::printf("%d passed, %d failed\n", g_passed, g_failed);
   return g_failed == 0 ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "standin_driver.h"
 
+#include "platform/win32/deadline.h"
+
 #include <windows.h>
 
 #include <filesystem>
@@ -37,8 +39,8 @@ bool Driver::Start(const std::wstring& program) {
   CloseHandle(pi.hThread);
   process_ = pi.hProcess;
   // Its control window says it is ready.
-  const ULONGLONG deadline = GetTickCount64() + 20000;
-  while (control_ == nullptr && GetTickCount64() < deadline) {
+  const win32::Deadline deadline(20000);
+  while (control_ == nullptr && !deadline.Passed()) {
     for (HWND w = FindWindowExA(nullptr, nullptr, kControlClass, nullptr); w != nullptr;
          w = FindWindowExA(nullptr, w, kControlClass, nullptr)) {
       DWORD pid = 0;
@@ -55,8 +57,8 @@ void Driver::Quit() {
   HANDLE process = process_;
   Command(kQuit, "");
   // Our own messages keep running: its windows may still talk to our hooks.
-  const ULONGLONG deadline = GetTickCount64() + 10000;
-  while (GetTickCount64() < deadline &&
+  const win32::Deadline deadline(10000);
+  while (!deadline.Passed() &&
          MsgWaitForMultipleObjectsEx(1, &process, 50, QS_ALLINPUT, 0) != WAIT_OBJECT_0) {
     Pump(0);
   }
@@ -80,12 +82,12 @@ bool Driver::Command(enum Command command, const std::string& data) {
 
 bool Driver::Type(const std::string& bytes, double seconds, const std::function<void()>& meanwhile) {
   if (!Command(kType, bytes)) return true;  // no box to type into: nothing to wait for
-  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+  const win32::Deadline deadline(static_cast<DWORD>(seconds * 1000));
   for (;;) {
     unsigned long pending = 0;
     if (!Pending(pending)) return false;
     if (pending == 0) return true;
-    if (GetTickCount64() > deadline) return false;
+    if (deadline.Passed()) return false;
     if (meanwhile) meanwhile();
     Pump(1);
   }

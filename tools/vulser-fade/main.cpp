@@ -72,6 +72,21 @@ std::string ToAnsi(std::string_view html, bool wave) {
   return out;
 }
 
+#ifdef _WIN32
+// UTF-16 that is no Unicode: a surrogate without its partner. (Windows XP
+// has no flag that makes the conversion refuse it.)
+bool HasLoneSurrogate(const wchar_t* text) {
+  for (; *text != 0; ++text) {
+    if (*text >= 0xD800 && *text <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
+      ++text;
+    } else if (*text >= 0xD800 && *text <= 0xDFFF) {
+      return true;
+    }
+  }
+  return false;
+}
+#endif
+
 // The arguments as UTF-8. On Windows they are read as UTF-16 from the
 // command line, since argv holds them in the ANSI code page.
 std::vector<std::string> Arguments(int argc, char** argv) {
@@ -81,8 +96,8 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> args;
   for (int i = 0; wide != nullptr && i < count; ++i) {
-    const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0 || HasLoneSurrogate(wide[i])) {
       LocalFree(wide);
       throw Failure{"argument " + std::to_string(i) + " is not valid Unicode"};
     }

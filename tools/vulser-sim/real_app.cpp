@@ -3,6 +3,7 @@
 // hooks, timers and menu marks, the drawn preview, a drag) is skipped.
 #include "real_app.h"
 
+#include "platform/win32/deadline.h"
 #include "platform/win32/hook/hook_protocol.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_store.h"
@@ -99,9 +100,9 @@ double RealApp::Start() {
   CloseHandle(pi.hThread);
   process_ = pi.hProcess;
   id_ = pi.dwProcessId;
-  const ULONGLONG deadline = GetTickCount64() + 20000;
+  const win32::Deadline deadline(20000);
   while ((form_ = Shown(kFormClass)) == nullptr) {
-    if (GetTickCount64() > deadline || Ended()) throw std::runtime_error("the toolbar did not show");
+    if (deadline.Passed() || Ended()) throw std::runtime_error("the toolbar did not show");
     Pause(2);
   }
   QueryPerformanceCounter(&now);
@@ -176,6 +177,9 @@ bool RealApp::AnswerDialogs() {
     return true;
   }
   if (HWND box = static_cast<HWND>(Shown(kMessageBoxClass)); box != nullptr) {
+    // The user reads it first.
+    if (box != reading_) reading_ = box, readSince_ = GetTickCount();
+    if (GetTickCount() - readSince_ < messageWaitMs) return false;
     wchar_t text[4096] = {};
     // The text's control: 0xFFFF on Windows, 100 under Wine.
     if (GetDlgItemTextW(box, 0xFFFF, text, 4096) == 0) GetDlgItemTextW(box, 100, text, 4096);
@@ -187,14 +191,14 @@ bool RealApp::AnswerDialogs() {
 }
 
 void RealApp::Settle() {
-  const ULONGLONG deadline = GetTickCount64() + 30000;
+  const win32::Deadline deadline(30000);
   while (sending_ != nullptr) {
     if (WaitForSingleObject(sending_, 0) == WAIT_OBJECT_0) {
       CloseHandle(sending_);
       sending_ = nullptr;
       break;
     }
-    if (GetTickCount64() > deadline) throw std::runtime_error("the program does not finish handling a message");
+    if (deadline.Passed()) throw std::runtime_error("the program does not finish handling a message");
     if (AnswerDialogs()) continue;
     if (Shown(kMenuClass) != nullptr) return;
     Pause(2);
@@ -389,6 +393,11 @@ void Runner::AddRealAppSteps(const std::string& app) {
 
   Add("answer", Takes::Text, 0, [&a](auto&, const std::string& text) { a.answers.push_back(text); });
   Add("answer-cancel", Takes::Nothing, 0, [&a](auto&, auto&) { a.answers.push_back(""); });
+  Add("msgbox wait", Takes::Words, 1, [this, &a](auto& w, auto&) {
+    const double seconds = Number(w[0]);
+    if (seconds < 0) throw BadStep{"time does not run backwards"};
+    a.messageWaitMs = static_cast<unsigned long>(seconds * 1000);
+  });
   Add("expect msgbox", Takes::Text, 0, [this, &a](auto&, const std::string& text) {
     Expect(text, a.messages.empty() ? "(no message box)" : a.messages.back());
   });

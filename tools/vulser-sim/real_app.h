@@ -38,6 +38,8 @@ class RealApp {
   bool AnswerDialogs();
   std::deque<std::string> answers;
   std::vector<std::string> messages;
+  // How long a message box stays open before it is closed.
+  unsigned long messageWaitMs = 0;
 
   // A window of this process of the given class that is shown, or 0.
   void* Shown(const wchar_t* className);
@@ -49,6 +51,8 @@ class RealApp {
   unsigned long id_ = 0;
   void* form_ = nullptr;
   std::map<std::string, void*> controls_;
+  void* reading_ = nullptr;  // HWND of the message box being read, since:
+  unsigned long readSince_ = 0;
 };
 
 #else

@@ -473,6 +473,11 @@ void Runner::AddToolbarSteps() {
 void Runner::AddStoreSteps() {
   Add("answer", Takes::Text, 0, [this](auto&, const std::string& text) { toolkit_.Answer(text); });
   Add("answer-cancel", Takes::Nothing, 0, [this](auto&, auto&) { toolkit_.Answer(""); });
+  Add("msgbox wait", Takes::Words, 1, [this](auto& w, auto&) {
+    const double seconds = Number(w[0]);
+    if (seconds < 0) throw BadStep{"time does not run backwards"};
+    toolkit_.whileMessageShown = [this, seconds] { stage_->Wait(seconds); };
+  });
   Add("expect msgbox", Takes::Text, 0, [this](auto&, const std::string& text) {
     Expect(text, toolkit_.Messages().empty() ? "(no message box)" : toolkit_.Messages().back());
   });

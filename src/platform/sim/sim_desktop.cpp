@@ -148,11 +148,11 @@ std::intptr_t SimDesktop::SendMessageA(Hwnd window, unsigned message, std::uintp
 }
 
 void SimDesktop::HandleChar(Hwnd box, std::uint32_t ch) {
-  // The hooks hear it first, in their order; one that an earlier handler
-  // moved away is skipped.
+  // The hooks hear the Enter first, in their order; one that an earlier
+  // handler moved away is skipped. Other characters they never hear.
   std::vector<SimHook*> listeners;
   for (SimHook* hook : hooks_) {
-    if (hook->Target() == box) listeners.push_back(hook);
+    if (ch == 13 && hook->Target() == box) listeners.push_back(hook);
   }
   for (SimHook* hook : listeners) {
     const bool stillHere = std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end();

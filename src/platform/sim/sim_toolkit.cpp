@@ -187,6 +187,9 @@ std::string SimToolkit::InputBox(const std::string& prompt, const std::string& t
   return answer;
 }
 
-void SimToolkit::ShowMessage(const std::string& text) { messages_.push_back(text); }
+void SimToolkit::ShowMessage(const std::string& text) {
+  messages_.push_back(text);
+  if (whileMessageShown) whileMessageShown();
+}
 
 }  // namespace vulser::sim

@@ -205,6 +205,8 @@ class SimToolkit final : public platform::Toolkit,
 
   std::string InputBox(const std::string& prompt, const std::string& title) override;
   void ShowMessage(const std::string& text) override;
+  // Runs while a message box is shown, as the user reads it.
+  std::function<void()> whileMessageShown;
   void Answer(std::string text) { answers_.push_back(std::move(text)); }
   const std::vector<std::string>& Prompts() const { return prompts_; }
   const std::vector<std::string>& Messages() const { return messages_; }

@@ -1,5 +1,6 @@
 #include "platform/win32/win32_hooks.h"
 
+#include "platform/win32/deadline.h"
 #include "platform/win32/hook/hook_protocol.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_windows.h"
@@ -13,6 +14,14 @@ namespace vulser::win32 {
 namespace {
 
 using namespace vulser::hook;
+
+// The DLL's service window in that thread of another process, if any.
+HWND ServiceWindow(DWORD thread) {
+  wchar_t title[16];
+  wsprintfW(title, L"%lu", thread);
+  const HWND service = FindWindowExW(HWND_MESSAGE, nullptr, kServiceClass, title);
+  return service != nullptr && GetWindowThreadProcessId(service, nullptr) == thread ? service : nullptr;
+}
 
 class Win32Hook final : public platform::MessageHook {
  public:
@@ -38,14 +47,13 @@ class Win32Hook final : public platform::MessageHook {
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
-  LRESULT OnReport(WPARAM character, HWND box);
+  void OnReport(HWND box);
   bool WaitForAttached(HWND box);
 
   HMODULE module_;
   HOOKPROC proc_;
   HWND window_ = nullptr;
   HWND target_ = nullptr;
-  int depth_ = 0;            // reports being handled, nested ones included
   HWND confirmed_ = nullptr;  // the box the DLL last confirmed
   bool confirmedOk_ = false;
 };
@@ -56,10 +64,24 @@ LRESULT CALLBACK Win32Hook::WindowProc(HWND hwnd, UINT message, WPARAM wParam, L
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
   auto* self = reinterpret_cast<Win32Hook*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  const Messages& m = Registered();
+  if (message == m.report) {
+    // Only a report that the client still waits for has its event: reply
+    // at once, and set it once the handler is done, whoever sent it.
+    const HWND box = reinterpret_cast<HWND>(lParam);
+    DWORD process = 0;
+    wchar_t name[64];
+    GetWindowThreadProcessId(box, &process);
+    ReportEventName(name, process, static_cast<DWORD>(wParam));
+    const HANDLE done = process != 0 ? OpenEventW(EVENT_MODIFY_STATE, FALSE, name) : nullptr;
+    if (done == nullptr) return 0;
+    ReplyMessage(0);
+    if (self != nullptr) self->OnReport(box);
+    SetEvent(done);
+    CloseHandle(done);
+    return 0;
+  }
   if (self != nullptr) {
-    const Messages& m = Registered();
-    if (message == m.report) return self->OnReport(wParam, reinterpret_cast<HWND>(lParam));
-    if (message == m.busy) return self->depth_ > 0;
     if (message == m.target) return static_cast<LRESULT>(self->Target());
     if (message == m.attached) {
       self->confirmed_ = reinterpret_cast<HWND>(wParam);
@@ -70,25 +92,22 @@ LRESULT CALLBACK Win32Hook::WindowProc(HWND hwnd, UINT message, WPARAM wParam, L
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-LRESULT Win32Hook::OnReport(WPARAM character, HWND box) {
+void Win32Hook::OnReport(HWND box) {
   // A report that was on its way while we moved to another box is not ours.
-  if (box != target_ || !OnMessage) return 0;
-  ++depth_;
+  if (box != target_ || !OnMessage) return;
   try {
     // A copy: the handler may re-attach this very hook.
     const auto handler = OnMessage;
-    handler(static_cast<std::uint32_t>(character));
+    handler(13);  // only the Enter is reported
   } catch (...) {
     // Nothing of ours may unwind into the client's window procedure.
   }
-  --depth_;
-  return 0;
 }
 
 bool Win32Hook::WaitForAttached(HWND box) {
   const Messages& m = Registered();
   const bool sameThread = GetWindowThreadProcessId(box, nullptr) == GetCurrentThreadId();
-  const ULONGLONG deadline = GetTickCount64() + kAttachWaitMs;
+  const Deadline deadline(kAttachWaitMs);
   confirmed_ = nullptr;
   for (;;) {
     MSG msg;
@@ -97,9 +116,8 @@ bool Win32Hook::WaitForAttached(HWND box) {
     if (sameThread && PeekMessageW(&msg, box, m.attach, m.attach, PM_REMOVE)) DispatchMessageW(&msg);
     while (PeekMessageW(&msg, window_, m.attached, m.attached, PM_REMOVE)) DispatchMessageW(&msg);
     if (confirmed_ == box) return confirmedOk_;
-    const ULONGLONG now = GetTickCount64();
-    if (now >= deadline) return false;
-    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now), QS_POSTMESSAGE | QS_SENDMESSAGE, 0);
+    if (deadline.Passed()) return false;
+    MsgWaitForMultipleObjectsEx(0, nullptr, deadline.Left(), QS_POSTMESSAGE | QS_SENDMESSAGE, 0);
   }
 }
 
@@ -112,21 +130,22 @@ void Win32Hook::Attach(platform::Hwnd window) {
   if (thread == 0) return;
   const Messages& m = Registered();
   const auto controller = reinterpret_cast<WPARAM>(window_);
-  const auto process = static_cast<LPARAM>(GetCurrentProcessId());
-  // When one of our instances watches the box already, the DLL is there and
-  // answers directly; this works even while the box waits on our report.
-  DWORD_PTR answer = 0;
-  if (SendMessageTimeoutW(box, m.attach, controller, process, SMTO_NORMAL | SMTO_ABORTIFHUNG, kDetachWaitMs,
-                          &answer) &&
-      answer == static_cast<DWORD_PTR>(kWatching)) {
-    target_ = box;
+  // Where the DLL is in the box's thread already, its service window answers
+  // at once; this works even while that thread waits on our report.
+  if (const HWND service = ServiceWindow(thread); service != nullptr) {
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(service, m.attach, controller, reinterpret_cast<LPARAM>(box),
+                            SMTO_NORMAL | SMTO_ABORTIFHUNG, kAttachWaitMs, &answer) &&
+        answer == static_cast<DWORD_PTR>(kWatching)) {
+      target_ = box;
+    }
     return;
   }
   // Otherwise the hook carries the DLL into the box's thread for the one
   // posted message that asks it to subclass the box, and goes again.
   HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, proc_, module_, thread);
   if (hook == nullptr) return;
-  const bool watching = PostMessageW(box, m.attach, controller, process) && WaitForAttached(box);
+  const bool watching = PostMessageW(box, m.attach, controller, 0) && WaitForAttached(box);
   UnhookWindowsHookEx(hook);
   if (watching) {
     target_ = box;

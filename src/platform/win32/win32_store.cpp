@@ -54,11 +54,36 @@ std::optional<std::string> Win32Store::Find(const std::string& app, const std::s
 }
 
 void Win32Store::Drop(const std::string& app, const std::string& section, const std::string& key) {
-  RegDeleteKeyValueW(HKEY_CURRENT_USER, KeyPath(app, section).c_str(), Widen(key).c_str());
+  HKEY hkey = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, KeyPath(app, section).c_str(), 0, KEY_SET_VALUE, &hkey) != ERROR_SUCCESS) return;
+  RegDeleteValueW(hkey, Widen(key).c_str());
+  RegCloseKey(hkey);
 }
 
+namespace {
+
+// A key and everything beneath it, with the calls every Windows has.
+void DeleteTree(HKEY parent, const wchar_t* name) {
+  HKEY hkey = nullptr;
+  if (RegOpenKeyExW(parent, name, 0, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, &hkey) == ERROR_SUCCESS) {
+    wchar_t child[256];  // the longest key name the registry allows, and its NUL
+    for (;;) {
+      DWORD length = 256;
+      // Always the first: each one found is deleted.
+      if (RegEnumKeyExW(hkey, 0, child, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      DeleteTree(hkey, child);
+      if (RegDeleteKeyW(hkey, child) != ERROR_SUCCESS) break;
+    }
+    RegCloseKey(hkey);
+  }
+}
+
+}  // namespace
+
 void Win32Store::DropAll(const std::string& app) {
-  RegDeleteTreeW(HKEY_CURRENT_USER, AppPath(app).c_str());
+  const std::wstring path = AppPath(app);
+  DeleteTree(HKEY_CURRENT_USER, path.c_str());
+  RegDeleteKeyW(HKEY_CURRENT_USER, path.c_str());
 }
 
 bool Win32Store::Put(const std::string& app, const std::string& section, const std::string& key,

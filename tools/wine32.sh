@@ -1,0 +1,96 @@
+#!/bin/bash
+# 32-bit Wine for the i686 build's tests: Debian's wine32 in an i386 chroot,
+# since this Debian's own Wine runs 64-bit programs only here. Where the
+# kernel runs no 32-bit code, qemu-i386 (bookworm-backports' static build)
+# runs the chroot's programs through binfmt_misc.
+#
+#   bash tools/wine32.sh          set it up, or check what an earlier run left
+#   bash tools/wine32.sh mount    bind what the tests need into the chroot:
+#                                 /proc, /dev, the X socket folder and this
+#                                 source folder, at the same paths
+#   bash tools/wine32.sh umount   take those out again
+#
+# Everything lives in $VULSER_WINE32 (default /var/lib/vulser-wine32); each
+# step that is done already is skipped. Needs root. tools/wine32-run.sh runs
+# a program in the chroot.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+base=${VULSER_WINE32:-/var/lib/vulser-wine32}
+root=$base/root
+say() { echo "wine32: $*"; }
+
+binds=(/proc /dev /dev/pts /dev/shm /tmp/.X11-unix "$PWD")
+if [[ ${1:-} == mount ]]; then
+  mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
+  for dir in "${binds[@]}"; do
+    mkdir -p "$root$dir"
+    mountpoint -q "$root$dir" || mount --bind "$dir" "$root$dir"
+  done
+  exit 0
+fi
+if [[ ${1:-} == umount ]]; then
+  for ((i = ${#binds[@]} - 1; i >= 0; i--)); do
+    mountpoint -q "$root${binds[i]}" && umount -l "$root${binds[i]}"
+  done
+  exit 0
+fi
+
+mirror=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+[[ -n $mirror ]] || mirror=$(awk '/^deb / { print $2; exit }' /etc/apt/sources.list 2>/dev/null || true)
+mirror=${mirror:-http://deb.debian.org/debian}
+
+# 1. The i386 base system, unpacked (its programs run from step 3 on).
+if [[ ! -e $base/.unpacked ]]; then
+  say "unpacking Debian bookworm i386 into $root (debootstrap, from $mirror)"
+  rm -rf "$root"
+  mkdir -p "$base"
+  debootstrap --foreign --arch=i386 --variant=minbase bookworm "$root" "$mirror" >"$base/debootstrap.log" 2>&1 ||
+    { tail -20 "$base/debootstrap.log"; exit 1; }
+  touch "$base/.unpacked"
+fi
+
+# 2. Something to run its programs: the kernel, or qemu-i386.
+if chroot "$root" /bin/true 2>/dev/null; then
+  say "the kernel runs 32-bit programs itself"
+else
+  qemu=$base/qemu/usr/bin/qemu-i386
+  if [[ ! -x $qemu ]]; then
+    say "the kernel runs no 32-bit programs: fetching qemu-user from bookworm-backports"
+    apt=$base/qemu-apt
+    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial"
+    echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror bookworm-backports main" \
+      >"$apt/sources.list"
+    options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+             -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o Dir::State::Status=/dev/null)
+    apt-get "${options[@]}" update -qq
+    (cd "$apt" && apt-get "${options[@]}" download qemu-user/bookworm-backports 2>/dev/null)
+    dpkg-deb -x "$apt"/qemu-user_*.deb "$base/qemu"
+    rm -rf "$apt"
+  fi
+  mountpoint -q /proc/sys/fs/binfmt_misc || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+  if [[ ! -e /proc/sys/fs/binfmt_misc/vulser-i386 ]]; then
+    say "registering $qemu for i386 programs (binfmt_misc, opened now so the chroot can use it)"
+    magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+    mask='\xff\xff\xff\xff\xff\xfe\xfe\xfc\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+    echo ":vulser-i386:M::$magic:$mask:$qemu:F" >/proc/sys/fs/binfmt_misc/register
+  fi
+  chroot "$root" /bin/true || { say "32-bit programs still do not run"; exit 1; }
+fi
+
+# 3. The base system configured, then Wine in it.
+if [[ ! -e $base/.configured ]]; then
+  say "configuring the i386 base system (debootstrap's second stage)"
+  chroot "$root" /debootstrap/debootstrap --second-stage >>"$base/debootstrap.log" 2>&1 ||
+    { tail -20 "$base/debootstrap.log"; exit 1; }
+  touch "$base/.configured"
+fi
+if [[ ! -e $base/.wine ]]; then
+  say "installing wine32 in the chroot"
+  cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+  mountpoint -q "$root/proc" || mount --bind /proc "$root/proc"
+  chroot "$root" /bin/sh -c 'export DEBIAN_FRONTEND=noninteractive &&
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends wine wine32 && apt-get clean' >"$base/wine-install.log" 2>&1 ||
+    { tail -20 "$base/wine-install.log"; exit 1; }
+  touch "$base/.wine"
+fi
+say "ready: $(chroot "$root" wine --version) in $root"
