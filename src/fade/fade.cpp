@@ -7,6 +7,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vulser {
 
 namespace {
@@ -47,10 +51,16 @@ struct Segment {
 // One segment's colours: step = (to - from) / n, and the j-th character gets
 // from + j * step, rounded. Real is double (Fade2) or float (the others); in
 // float each intermediate is rounded to single precision before use.
+// Components outside 0..255 from a caller are taken as the nearest end, so
+// every value the ramp gives is a valid index into the hex table.
 template <typename Real>
 struct ComponentRamp {
   Real start, step;
-  ComponentRamp(int from, int to, std::size_t n)
+  ComponentRamp(int from, int to, std::size_t n) : ComponentRamp(Clamp(from), Clamp(to), n, 0) {}
+
+ private:
+  static int Clamp(int v) { return std::clamp(v, 0, 255); }
+  ComponentRamp(int from, int to, std::size_t n, int)
       : start(static_cast<Real>(from)),
         step(static_cast<Real>(static_cast<double>(to - from) / static_cast<double>(n))) {}
 };
@@ -118,6 +128,53 @@ struct UnitWriter {
     pos += count;
   }
 
+#if defined(__SSE2__)
+  // Eight 16-bit components (0..255) to their two hex digits, the high one
+  // in the low byte.
+  static __m128i HexWords(__m128i v) {
+    const __m128i nibbles = _mm_or_si128(_mm_srli_epi16(v, 4), _mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(15)), 8));
+    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '0' - 10));
+    return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
+  }
+
+  // WriteAscii eight units at a time: the digits of eight characters are
+  // made at once and interleaved into their eight-byte tails.
+  void WriteAsciiWide(const char* chars, const std::int32_t* r, const std::int32_t* g, const std::int32_t* b,
+                      std::size_t count) {
+    const auto load = [](const std::int32_t* c) {
+      return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 4)));
+    };
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kHead16.data()));
+    const __m128i close = _mm_set1_epi8('>');
+    const auto put = [head](char* unit, __m128i tail, bool high) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(unit), head);
+      if (high) {
+        _mm_storeh_pd(reinterpret_cast<double*>(unit + 13), _mm_castsi128_pd(tail));
+      } else {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(unit + 13), tail);
+      }
+    };
+    char* out = p;
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8, out += 8 * 21) {
+      const __m128i red = HexWords(load(r + k)), green = HexWords(load(g + k)), blue = HexWords(load(b + k));
+      const __m128i ends = _mm_unpacklo_epi8(close, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chars + k)));
+      const __m128i rg0 = _mm_unpacklo_epi16(red, green), rg1 = _mm_unpackhi_epi16(red, green);
+      const __m128i be0 = _mm_unpacklo_epi16(blue, ends), be1 = _mm_unpackhi_epi16(blue, ends);
+      const __m128i tails[4] = {_mm_unpacklo_epi32(rg0, be0), _mm_unpackhi_epi32(rg0, be0),
+                                _mm_unpacklo_epi32(rg1, be1), _mm_unpackhi_epi32(rg1, be1)};
+      for (int t = 0; t < 4; ++t) {
+        put(out + 42 * t, tails[t], false);
+        put(out + 42 * t + 21, tails[t], true);
+      }
+    }
+    p = out;
+    pos += k;
+    WriteAscii(chars + k, r + k, g + k, b + k, count - k);
+  }
+#endif
+
   void Write(std::string_view text, const std::int32_t* r, const std::int32_t* g, const std::int32_t* b,
              std::size_t count) {
     if (std::endian::native == std::endian::little && wave == 0 && pos + count <= text.size() &&
@@ -146,10 +203,13 @@ struct UnitWriter {
   }
 };
 
+// Which writer: the reference, one unit at a time, or the fast one where the
+// text allows (one byte per character, no wave).
+enum class Path { kReference, kFast };
+
 template <typename Real>
-std::string Render(std::string_view text, std::size_t length, std::span<const Segment> segments, bool wave) {
-  std::string out(kUnitHead.size() * length + 7 * length + text.size() + (wave ? WaveBytes(length) : 0), '\0');
-  UnitWriter writer{out.data(), 0, wave ? 1U : 0U};
+void RenderInto(char* data, std::string_view text, std::span<const Segment> segments, bool wave, bool wide) {
+  UnitWriter writer{data, 0, wave ? 1U : 0U};
   constexpr std::size_t kBlock = 256;
   std::int32_t r[kBlock], g[kBlock], b[kBlock];
   for (const Segment& seg : segments) {
@@ -165,9 +225,45 @@ std::string Render(std::string_view text, std::size_t length, std::span<const Se
       } else {
         ComponentsWide(red, j0, count, r), ComponentsWide(green, j0, count, g), ComponentsWide(blue, j0, count, b);
       }
+#if defined(__SSE2__)
+      if (wide) {
+        writer.WriteAsciiWide(text.data() + writer.pos, r, g, b, count);
+        continue;
+      }
+#else
+      (void)wide;
+#endif
       writer.Write(text, r, g, b, count);
     }
   }
+}
+
+template <typename Real>
+std::string Render(std::string_view text, std::size_t length, std::span<const Segment> segments, bool wave,
+                   Path path) {
+  const std::size_t size = kUnitHead.size() * length + 7 * length + text.size() + (wave ? WaveBytes(length) : 0);
+  std::string out;
+  if (path == Path::kFast) {
+    // One byte per character: each unit is the 21-byte ASCII one.
+    const bool wide = !wave && length == text.size() && std::endian::native == std::endian::little;
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    // Every byte is written once, with no zero fill before. (The capacity
+    // comes first: GCC 12's library sizes the string wrongly when the call
+    // itself has to grow it.)
+    out.reserve(size);
+    out.resize_and_overwrite(size, [&](char* data, std::size_t n) {
+      RenderInto<Real>(data, text, segments, wave, wide);
+      return n;
+    });
+    return out;
+#else
+    out.resize(size);
+    RenderInto<Real>(out.data(), text, segments, wave, wide);
+    return out;
+#endif
+  }
+  out.resize(size);
+  RenderInto<Real>(out.data(), text, segments, wave, false);
   return out;
 }
 
@@ -192,34 +288,57 @@ std::array<Segment, N - 1> Dealt(const std::array<RgbTriple, N>& c, std::size_t 
 
 }  // namespace
 
-std::string FadeRgb2(const RgbTriple& a, const RgbTriple& b, std::string_view text, bool wave) {
+namespace {
+
+std::string Rgb2(const RgbTriple& a, const RgbTriple& b, std::string_view text, bool wave, Path path) {
   const std::size_t length = utf8::Length(text);
   const Segment segs[] = {{a, b, length}};
-  return Render<double>(text, length, segs, wave);
+  return Render<double>(text, length, segs, wave, path);
 }
 
-std::string FadeRgb3(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, std::string_view text,
-                     bool wave) {
+std::string Rgb3(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, std::string_view text, bool wave,
+                 Path path) {
   const std::size_t length = utf8::Length(text);
   // Half the length, rounded with halves to even: 5 -> 2, 7 -> 4.
   std::size_t first = length / 2;
   if (length % 2 == 1 && first % 2 == 1) ++first;
   const Segment segs[] = {{a, b, first}, {b, c, length - first}};
-  return Render<float>(text, length, segs, wave);
+  return Render<float>(text, length, segs, wave, path);
+}
+
+std::string Rgb4(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
+                 std::string_view text, bool wave, const EventPump& events, Path path) {
+  const std::size_t length = utf8::Length(text);
+  DealingPasses(length, 3, events);
+  return Render<float>(text, length, Dealt<4>({a, b, c, d}, length), wave, path);
+}
+
+std::string Rgb5(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
+                 const RgbTriple& e, std::string_view text, bool wave, const EventPump& events, Path path) {
+  const std::size_t length = utf8::Length(text);
+  DealingPasses(length, 4, events);
+  return Render<float>(text, length, Dealt<5>({a, b, c, d, e}, length), wave, path);
+}
+
+}  // namespace
+
+std::string FadeRgb2(const RgbTriple& a, const RgbTriple& b, std::string_view text, bool wave) {
+  return Rgb2(a, b, text, wave, Path::kFast);
+}
+
+std::string FadeRgb3(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, std::string_view text,
+                     bool wave) {
+  return Rgb3(a, b, c, text, wave, Path::kFast);
 }
 
 std::string FadeRgb4(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
                      std::string_view text, bool wave, const EventPump& events) {
-  const std::size_t length = utf8::Length(text);
-  DealingPasses(length, 3, events);
-  return Render<float>(text, length, Dealt<4>({a, b, c, d}, length), wave);
+  return Rgb4(a, b, c, d, text, wave, events, Path::kFast);
 }
 
 std::string FadeRgb5(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
                      const RgbTriple& e, std::string_view text, bool wave, const EventPump& events) {
-  const std::size_t length = utf8::Length(text);
-  DealingPasses(length, 4, events);
-  return Render<float>(text, length, Dealt<5>({a, b, c, d, e}, length), wave);
+  return Rgb5(a, b, c, d, e, text, wave, events, Path::kFast);
 }
 
 std::string Fade2(Colour c1, Colour c2, std::string_view text, bool wave) {
@@ -250,5 +369,26 @@ std::string FadeN(std::span<const Colour> c, std::string_view text, bool wave, c
     default: return {};
   }
 }
+
+namespace reference {
+
+std::string Fade2(Colour c1, Colour c2, std::string_view text, bool wave) {
+  return Rgb2(ColourToRgb(c1), ColourToRgb(c2), text, wave, Path::kReference);
+}
+
+std::string Fade3(Colour c1, Colour c2, Colour c3, std::string_view text, bool wave) {
+  return Rgb3(ColourToRgb(c1), ColourToRgb(c2), ColourToRgb(c3), text, wave, Path::kReference);
+}
+
+std::string Fade4(Colour c1, Colour c2, Colour c3, Colour c4, std::string_view text, bool wave) {
+  return Rgb4(ColourToRgb(c1), ColourToRgb(c2), ColourToRgb(c3), ColourToRgb(c4), text, wave, {}, Path::kReference);
+}
+
+std::string Fade5(Colour c1, Colour c2, Colour c3, Colour c4, Colour c5, std::string_view text, bool wave) {
+  return Rgb5(ColourToRgb(c1), ColourToRgb(c2), ColourToRgb(c3), ColourToRgb(c4), ColourToRgb(c5), text, wave, {},
+              Path::kReference);
+}
+
+}  // namespace reference
 
 }  // namespace vulser

@@ -33,6 +33,15 @@ std::string FadeRgb4(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c,
 std::string FadeRgb5(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
                      const RgbTriple& e, std::string_view text, bool wave, const EventPump& events);
 
+// The plain writer, one unit at a time, that the fades above must match byte
+// for byte wherever they take a faster road: for tests and benchmarks.
+namespace reference {
+std::string Fade2(Colour c1, Colour c2, std::string_view text, bool wave);
+std::string Fade3(Colour c1, Colour c2, Colour c3, std::string_view text, bool wave);
+std::string Fade4(Colour c1, Colour c2, Colour c3, Colour c4, std::string_view text, bool wave);
+std::string Fade5(Colour c1, Colour c2, Colour c3, Colour c4, Colour c5, std::string_view text, bool wave);
+}  // namespace reference
+
 // The entry for colours.size() (2 to 5): Fade2 .. Fade5. Any other count
 // gives the empty text.
 std::string FadeN(std::span<const Colour> colours, std::string_view text, bool wave,

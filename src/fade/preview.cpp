@@ -48,9 +48,11 @@ void ApplyTag(platform::DrawingSurface& surface, std::string_view tagText, Pen& 
     // "#" the colour stays as it was.
     const std::size_t hash = tag.find('#');
     if (hash == std::string::npos) return;
+    // Pairs of characters, not bytes: a non-ASCII character is one place.
     const std::string_view digits = Chars(std::string_view(tag).substr(hash + 1), 6);
     const auto pair = [&](std::size_t i) {
-      return static_cast<int>(HexTextValue(i < digits.size() ? digits.substr(i, 2) : std::string_view()));
+      const std::string_view from = digits.substr(Chars(digits, i).size());
+      return static_cast<int>(HexTextValue(Chars(from, 2)));
     };
     surface.SetTextColour(RgbToColour(pair(0), pair(2), pair(4)));
   } else if (tag.starts_with("font face")) {
@@ -67,6 +69,22 @@ void ApplyTag(platform::DrawingSurface& surface, std::string_view tagText, Pen& 
 std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement,
                        const EventPump& events) {
   if (search.empty()) return std::string(text);
+  // Each pass replaces the first occurrence in the whole copy, so that a
+  // replacement that joins its neighbours into a new occurrence is replaced
+  // again. A first occurrence never lies wholly before the last one, so the
+  // search goes on from just before it.
+  if (search.size() > 1 && replacement.find(search) == std::string_view::npos) {
+    std::string copy(text);
+    for (std::size_t from = 0, at; (at = copy.find(search, from)) != std::string::npos;) {
+      if (events) events();
+      copy.replace(at, search.size(), replacement);
+      from = at > search.size() - 1 ? at - (search.size() - 1) : 0;
+    }
+    return copy;
+  }
+  // One pass from left to right gives the same for a one-character search
+  // text; where the replacement holds the search text, passes from the start
+  // would never end, and this one does.
   std::string out;
   out.reserve(text.size());
   std::size_t from = 0;

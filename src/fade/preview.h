@@ -14,8 +14,10 @@ namespace vulser {
 // u, s, sup and sub tags; a carriage return or "+chr13+" breaks the line.
 void RenderPreview(platform::DrawingSurface& surface, std::string_view text, const EventPump& events = {});
 
-// Every occurrence of `search` replaced, left to right in one pass; events
-// run once per replacement. An empty search text changes nothing.
+// Every occurrence of `search` replaced, the first one in the text each
+// time, until none is left; events run once per replacement. An empty
+// search text changes nothing, and where the replacement holds the search
+// text each occurrence of the original is replaced once, left to right.
 std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement,
                        const EventPump& events = {});
 

@@ -59,6 +59,10 @@ TEST(RenderPreview, DrawsEachCharacterInItsTagsState) {
       {"an unclosed tag stops the drawing", "ab<cd", {"a@2,0#000000", "b@8,0#000000"}},
       {"narrow and wide letters", "imw", {"i@2,0#000000", "m@5,0#000000", "w@14,0#000000"}},
       {"non-ASCII characters are one each", "\xC3\xA9\xE2\x82\xAC", {"\xC3\xA9@2,0#000000", "\xE2\x82\xAC@8,0#000000"}},
+      // A non-ASCII character in a colour is one place worth 0: the pairs
+      // stay pairs of characters.
+      {"colour pairs are characters", "<font color=#\xC3\xA9" "F0000>a", {"a@2,0#0F0000"}},
+      {"colour pairs are characters", "<font color=#12\xE2\x82\xAC" "456>a", {"a@2,0#120456"}},
   };
   for (const auto& c : cases) EXPECT_EQ(Drawn(c.html), c.drawn) << c.what;
 }
@@ -76,7 +80,7 @@ TEST(RenderPreview, ClearsAndResetsBeforeEachDrawing) {
   EXPECT_EQ(surface.Clears(), 2);
 }
 
-TEST(ReplaceAll, ReplacesLeftToRightInOnePass) {
+TEST(ReplaceAll, ReplacesTheFirstOccurrenceUntilNoneIsLeft) {
   const struct {
     const char* text;
     const char* search;
@@ -90,6 +94,10 @@ TEST(ReplaceAll, ReplacesLeftToRightInOnePass) {
       {"abc", "", "x", "abc", 0},
       {"aXa", "a", "aa", "aaXaa", 2},  // a replacement holding the search text
       {"Aa", "a", "b", "Ab", 1},       // case-sensitive
+      // A replacement that joins its neighbours into a new occurrence.
+      {"aabb", "ab", "a", "aa", 2},
+      {"xaabbby", "ab", "a", "xaay", 3},
+      {"abab", "ab", "", "", 2},
   };
   for (const auto& c : cases) {
     int events = 0;

@@ -120,7 +120,43 @@ bool OpenClient(Driver& client) {
          client.Command(vulser::standin::kOpen, "lobby RICHCNTL RICHCNTL _AOL_Listbox _AOL_Icon");
 }
 
+// A window on a thread that looks at its queue but never takes a message
+// from it, as a client that keeps our hook out looks to us: nothing answers.
+DWORD WINAPI Aloof(void* data) {
+  auto* window = static_cast<HWND*>(data);
+  *window = CreateWindowExW(0, L"STATIC", L"aloof", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  MSG msg;
+  while (!PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, 0);
+  }
+  DestroyWindow(*window);
+  return 0;
+}
+
+// A hook that cannot get in tells why, once, and watches nothing.
+void CheckRefusal() {
+  vulser::win32::Win32HookFactory hooks;
+  std::vector<std::string> told;
+  hooks.onRefused = [&told](const std::string& why) { told.push_back(why); };
+  HWND window = nullptr;
+  DWORD threadId = 0;
+  HANDLE thread = CreateThread(nullptr, 0, Aloof, &window, 0, &threadId);
+  while (window == nullptr) Sleep(1);
+  auto hook = hooks.CreateHook("SubClass2");
+  for (int i = 0; i < 2; ++i) {
+    hook->Attach(reinterpret_cast<vulser::platform::Hwnd>(window));
+    Check(hook->Target() == 0, "a window that never lets the hook in is not watched");
+  }
+  Check(told.size() == 1 && told[0].find("cannot watch the chat room's input box") == 0,
+        "the refusal is told once, got " + std::to_string(told.size()));
+  PostThreadMessageW(threadId, WM_QUIT, 0, 0);
+  WaitForSingleObject(thread, 10000);
+  CloseHandle(thread);
+}
+
 int RunFaultChecks() {
+  CheckRefusal();
   Driver client;
   if (!OpenClient(client)) {
     std::printf("FAIL cannot start the stand-in client\n");

@@ -300,11 +300,12 @@ void Runner::AddRealAppSteps(const std::string& app) {
     coloursKnown();
     const int k = static_cast<int>(Number(w[0]));
     if (k < 1 || k > 5) throw BadStep{"swatches are 1 to 5"};
-    // Read off the screen at the swatch's centre; the display may lag a moment.
+    // Read off the screen at the swatch's centre; the display (and, on a
+    // busy machine, the pick timer) may lag a while.
     RECT rc;
     GetWindowRect(hwnd(ui::kSwatches[k - 1].label), &rc);
     std::string actual;
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 250; ++i) {
       HDC screen = GetDC(nullptr);
       actual = ColourText(GetPixel(screen, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2) & 0xFFFFFF);
       ReleaseDC(nullptr, screen);

@@ -10,6 +10,21 @@
 
 #include <windows.h>
 
+namespace {
+
+constexpr char kHooksOff[] = ".\nThe toolbar works; commands and auto-fade in the chat box are off.";
+
+// A warning that holds nothing up: the chat client may be waiting on us.
+DWORD WINAPI ShowWarning(void* text) {
+  const auto* message = static_cast<std::wstring*>(text);
+  MessageBoxW(nullptr, message->c_str(), vulser::win32::Widen(vulser::ui::kPreviewText).c_str(),
+              MB_OK | MB_ICONWARNING | MB_TOPMOST);
+  delete message;
+  return 0;
+}
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   using namespace vulser;
   win32::Win32WindowSystem windows;
@@ -18,9 +33,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   win32::Win32Toolkit toolkit(ui::kPreviewText);
   win32::Win32Store store;
   if (!hooks.Error().empty()) {
-    const std::string text = hooks.Error() + ".\nThe toolbar works; commands and auto-fade in the chat box are off.";
+    const std::string text = hooks.Error() + kHooksOff;
     MessageBoxW(nullptr, win32::Widen(text).c_str(), win32::Widen(ui::kPreviewText).c_str(), MB_OK | MB_ICONWARNING);
   }
+  hooks.onRefused = [](const std::string& why) {
+    auto* text = new std::wstring(win32::Widen(why + kHooksOff));
+    if (HANDLE thread = CreateThread(nullptr, 0, ShowWarning, text, 0, nullptr); thread != nullptr) {
+      CloseHandle(thread);
+    } else {
+      delete text;
+    }
+  };
   ui::Vulse app(ui::Services{windows, events, hooks, toolkit, toolkit, toolkit, toolkit, store});
   app.Start();
   MSG msg;

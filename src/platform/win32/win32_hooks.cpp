@@ -25,7 +25,8 @@ HWND ServiceWindow(DWORD thread) {
 
 class Win32Hook final : public platform::MessageHook {
  public:
-  Win32Hook(HMODULE module, HOOKPROC proc, const std::string& name) : module_(module), proc_(proc) {
+  Win32Hook(Win32HookFactory& factory, HMODULE module, HOOKPROC proc, const std::string& name)
+      : factory_(factory), module_(module), proc_(proc) {
     window_ = CreateWindowExW(0, kControllerClass, Widen(name).c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               GetModuleHandleW(nullptr), this);
   }
@@ -50,6 +51,7 @@ class Win32Hook final : public platform::MessageHook {
   void OnReport(HWND box);
   bool WaitForAttached(HWND box);
 
+  Win32HookFactory& factory_;
   HMODULE module_;
   HOOKPROC proc_;
   HWND window_ = nullptr;
@@ -144,15 +146,22 @@ void Win32Hook::Attach(platform::Hwnd window) {
   // Otherwise the hook carries the DLL into the box's thread for the one
   // posted message that asks it to subclass the box, and goes again.
   HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, proc_, module_, thread);
-  if (hook == nullptr) return;
-  const bool watching = PostMessageW(box, m.attach, controller, 0) && WaitForAttached(box);
+  if (hook == nullptr) {
+    factory_.Refused(GetLastError());
+    return;
+  }
+  const bool posted = PostMessageW(box, m.attach, controller, 0) != 0;
+  const DWORD error = posted ? ERROR_TIMEOUT : GetLastError();
+  const bool watching = posted && WaitForAttached(box);
   UnhookWindowsHookEx(hook);
   if (watching) {
     target_ = box;
-  } else {
-    // If the request is still queued, this undoes it when it comes.
-    PostMessageW(box, m.detach, controller, 0);
+    return;
   }
+  // If the request is still queued, this undoes it when it comes.
+  PostMessageW(box, m.detach, controller, 0);
+  // A box that is gone or whose client hangs says nothing about hooks.
+  if (IsWindow(box) && !IsHungAppWindow(box)) factory_.Refused(error);
 }
 
 void Win32Hook::Detach() {
@@ -200,7 +209,17 @@ Win32HookFactory::~Win32HookFactory() {
 
 std::unique_ptr<platform::MessageHook> Win32HookFactory::CreateHook(const std::string& name) {
   if (proc_ == nullptr) return std::make_unique<InertHook>();
-  return std::make_unique<Win32Hook>(static_cast<HMODULE>(module_), reinterpret_cast<HOOKPROC>(proc_), name);
+  return std::make_unique<Win32Hook>(*this, static_cast<HMODULE>(module_), reinterpret_cast<HOOKPROC>(proc_), name);
+}
+
+void Win32HookFactory::Refused(unsigned long error) {
+  if (refused_) return;
+  refused_ = true;
+  if (onRefused) {
+    onRefused("cannot watch the chat room's input box (error " + std::to_string(error) +
+              "): Windows keeps the hook out of the chat client, as it does when the client runs as administrator "
+              "and the toolbar does not");
+  }
 }
 
 }  // namespace vulser::win32

@@ -5,6 +5,7 @@
 
 #include "platform/message_hook.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,7 +21,13 @@ class Win32HookFactory final : public platform::HookFactory {
   std::unique_ptr<platform::MessageHook> CreateHook(const std::string& name) override;
   const std::string& Error() const { return error_; }
 
+  // Runs once, the first time a hook cannot get into the watched window's
+  // program (Windows refused the hook, or it never answered), with why.
+  std::function<void(const std::string& why)> onRefused;
+  void Refused(unsigned long error);
+
  private:
+  bool refused_ = false;
   void* module_ = nullptr;  // HMODULE
   void* proc_ = nullptr;    // HOOKPROC
   std::string error_;
