@@ -48,6 +48,24 @@ check unknown-option 2 '' '' -- --shiny -c 000000 -c FFFFFF ab
 check bad-utf8-stdin 2 '' 'fine\nbro\xc3ken\n' -- -c 000000 -c FFFFFF
 check surrogate 2 '' '\xed\xa0\x80' -- -c 000000 -c FFFFFF
 
+# Output that cannot be written: one line on standard error and status 1.
+write_fails() {
+  cases=$((cases + 1))
+  local name=$1 redirect=$2
+  shift 2
+  local err status
+  err=$(eval '$VULSER_RUN "$tool" "$@"' "$redirect" 2>&1 >/dev/null; true)
+  eval '$VULSER_RUN "$tool" "$@"' "$redirect" 2>/dev/null && status=0 || status=$?
+  if [[ $status != 1 || $(printf '%s\n' "$err" | wc -l) != 1 || $err != "vulser-fade: cannot write"* ]]; then
+    echo "FAIL $name: status $status, stderr [$err]"; failures=$((failures + 1))
+  fi
+}
+if [[ -z $VULSER_RUN && -w /dev/full ]]; then
+  write_fails help-to-full-disk '>/dev/full' --help
+  write_fails fade-to-full-disk '>/dev/full' -c 000000 -c FFFFFF ab
+  write_fails closed-output '>&-' -c 000000 -c FFFFFF ab
+fi
+
 rm -f /tmp/vulser-cli-err.$$
 echo "vulser-fade: $((cases - failures)) passed, $failures failed"
 [[ $failures == 0 ]]

@@ -24,7 +24,23 @@ check escape 2 1 'send \\q\n'
 check short-u 2 1 'send \\u12\n'
 check number 2 1 'wait soon\n'
 check utf8 2 1 'send \xff\n'
+# Numbers out of any sensible range are unreadable, not cast.
+check huge-wait 2 1 'wait 1e300\n'
+check huge-after 2 1 'after 1e300 clear\n'
+check huge-pixel 2 2 'app start\npixel 1e300 0 none\n'
+check huge-pointer 2 2 'app start\npointer -1e19 0\n'
+check huge-overreport 2 3 'client start\nroom open a\nbox overreport 1e10\n'
+check huge-swatch 2 2 'app start\nexpect swatch 1e10 000000\n'
+check bad-preview-index 2 2 'app start\nexpect preview-colour -1 000000\n'
+check fractional-pointer 2 2 'app start\npointer 1.5 0\n'
+# Thousands of later steps that each let time pass run one after another.
+{ printf 'client start\n'; for _ in $(seq 20000); do printf 'after 1 wait 1\n'; done; printf 'wait 2\n'; } \
+  >"$dir/many.scenario"
+$VULSER_RUN "$sim" "$dir/many.scenario" >/dev/null 2>&1
+[[ $? == 0 ]] || { echo "FAIL many later steps"; failures=$((failures + 1)); }
 $VULSER_RUN "$sim" "$dir/missing.scenario" >/dev/null 2>&1
 [[ $? == 2 ]] || { echo "FAIL missing file"; failures=$((failures + 1)); }
-echo "vulser-sim exit codes: $((10 - failures)) of 10 cases passed"
+$VULSER_RUN "$sim" "$dir" >/dev/null 2>&1
+[[ $? == 2 ]] || { echo "FAIL a folder"; failures=$((failures + 1)); }
+echo "vulser-sim exit codes: $((20 - failures)) of 20 cases passed"
 [[ $failures == 0 ]]

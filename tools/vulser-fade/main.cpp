@@ -4,7 +4,9 @@
 #include "fade/fade.h"
 #include "fade/utf8.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -31,6 +33,15 @@ constexpr const char* kUsage =
 struct Failure {
   std::string message;
 };
+
+// Standard output refused what we wrote (full, closed, gone).
+struct WriteFailure {
+  int error;
+};
+
+void Write(std::string_view bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) throw WriteFailure{errno};
+}
 
 std::optional<vulser::Colour> ParseColour(std::string_view text) {
   if (!text.empty() && text[0] == '#') text.remove_prefix(1);
@@ -134,7 +145,8 @@ int Run(const std::vector<std::string>& argv) {
     } else if (arg == "--ansi") {
       ansi = true;
     } else if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
+      Write(kUsage);
+      if (std::fflush(stdout) != 0) throw WriteFailure{errno};
       return 0;
     } else if (arg == "-c") {
       if (i + 1 == argc) throw Failure{"-c needs a colour"};
@@ -150,19 +162,22 @@ int Run(const std::vector<std::string>& argv) {
     throw Failure{"give 2 to 5 colours with -c, not " + std::to_string(colours.size())};
   }
 
-  std::vector<std::string> lines;
+  // The lines point into the input, which is read whole: every line is
+  // checked before anything is written.
+  std::string input;
+  std::vector<std::string_view> lines;
   if (!words.empty()) {
-    std::string text;
-    for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
-    lines.push_back(std::move(text));
+    for (const auto& w : words) input += (input.empty() ? "" : " ") + w;
+    lines.push_back(input);
   } else {
-    const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-    for (std::size_t start = 0; start < input.size();) {
-      std::size_t end = input.find('\n', start);
-      const std::size_t next = end == std::string::npos ? input.size() : end + 1;
-      if (end == std::string::npos) end = input.size();
-      if (end > start && input[end - 1] == '\r') --end;
-      lines.push_back(input.substr(start, end - start));
+    input.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    const std::string_view all = input;
+    for (std::size_t start = 0; start < all.size();) {
+      std::size_t end = all.find('\n', start);
+      const std::size_t next = end == std::string::npos ? all.size() : end + 1;
+      if (end == std::string::npos) end = all.size();
+      if (end > start && all[end - 1] == '\r') --end;
+      lines.push_back(all.substr(start, end - start));
       start = next;
     }
   }
@@ -173,14 +188,18 @@ int Run(const std::vector<std::string>& argv) {
     }
   }
 
-  std::string out;
+  // One line at a time: at most one fade is held.
   for (const auto& line : lines) {
     const std::string html = vulser::FadeN(colours, line, wave);
-    out += ansi ? ToAnsi(html, wave) : html;
-    out += '\n';
+    if (ansi) {
+      Write(ToAnsi(html, wave));
+    } else {
+      Write(html);
+    }
+    Write("\n");
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  if (std::fflush(stdout) != 0) throw WriteFailure{errno};
+  return 0;
 }
 
 }  // namespace
@@ -191,5 +210,8 @@ int main(int argc, char** argv) {
   } catch (const Failure& f) {
     std::fprintf(stderr, "vulser-fade: %s\n", f.message.c_str());
     return 2;
+  } catch (const WriteFailure& f) {
+    std::fprintf(stderr, "vulser-fade: cannot write the output: %s\n", std::strerror(f.error));
+    return 1;
   }
 }

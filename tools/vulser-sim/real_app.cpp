@@ -284,11 +284,12 @@ void Runner::AddRealAppSteps(const std::string& app) {
   });
   Add("pixel", Takes::Words, 3, [this](auto& w, auto&) {
     if (w[2] == "none") throw Unplayable{"every pixel of a real screen can be read"};
-    patches_.push_back(ColourPatch(static_cast<int>(Number(w[0])), static_cast<int>(Number(w[1])), ParseColour(w[2])));
+    patches_.push_back(ColourPatch(Integer(w[0], -kScreenReach, kScreenReach), Integer(w[1], -kScreenReach, kScreenReach),
+                                        ParseColour(w[2])));
     Pause(50);
   });
   Add("pointer", Takes::Words, 2, [this](auto& w, auto&) {
-    SetCursorPos(static_cast<int>(Number(w[0])), static_cast<int>(Number(w[1])));
+    SetCursorPos(Integer(w[0], -kScreenReach, kScreenReach), Integer(w[1], -kScreenReach, kScreenReach));
   });
   Add("random", Takes::Text, 0, [this](auto&, auto&) {
     coloursUnknown_ = true;
@@ -298,8 +299,7 @@ void Runner::AddRealAppSteps(const std::string& app) {
   Add("expect swatch", Takes::Words, 2, [this, running, hwnd, coloursKnown](auto& w, auto&) {
     running();
     coloursKnown();
-    const int k = static_cast<int>(Number(w[0]));
-    if (k < 1 || k > 5) throw BadStep{"swatches are 1 to 5"};
+    const int k = Integer(w[0], 1, 5);
     // Read off the screen at the swatch's centre; the display (and, on a
     // busy machine, the pick timer) may lag a while.
     RECT rc;
@@ -395,9 +395,7 @@ void Runner::AddRealAppSteps(const std::string& app) {
   Add("answer", Takes::Text, 0, [&a](auto&, const std::string& text) { a.answers.push_back(text); });
   Add("answer-cancel", Takes::Nothing, 0, [&a](auto&, auto&) { a.answers.push_back(""); });
   Add("msgbox wait", Takes::Words, 1, [this, &a](auto& w, auto&) {
-    const double seconds = Number(w[0]);
-    if (seconds < 0) throw BadStep{"time does not run backwards"};
-    a.messageWaitMs = static_cast<unsigned long>(seconds * 1000);
+    a.messageWaitMs = static_cast<unsigned long>(Seconds(w[0]) * 1000);
   });
   Add("expect msgbox", Takes::Text, 0, [this, &a](auto&, const std::string& text) {
     Expect(text, a.messages.empty() ? "(no message box)" : a.messages.back());

@@ -9,6 +9,7 @@
 #include <utility>
 #include <optional>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -183,6 +184,41 @@ void Runner::Expect(const std::string& expected, const std::string& actual) {
   if (expected != actual) throw Mismatch{expected, actual};
 }
 
+void Runner::RunLaterSteps() {
+  // A later step that lets time pass may bring the next one due: that one
+  // waits in the queue instead of running inside it, so thousands of them
+  // never pile up on the stack.
+  if (runningLater_) return;
+  runningLater_ = true;
+  while (!later_steps_.empty()) {
+    const std::string step = std::move(later_steps_.front());
+    later_steps_.pop_front();
+    out_ << "> (later) " << step << "\n";
+    try {
+      Step(step);
+    } catch (...) {
+      if (!later_) later_ = std::current_exception();
+    }
+  }
+  runningLater_ = false;
+}
+
+double Runner::Seconds(const std::string& word) {
+  const double seconds = Number(word);
+  // A year is far more than any scenario needs, and keeps the clock exact.
+  if (seconds < 0) throw BadStep{"time does not run backwards"};
+  if (seconds > 365 * 86400.0) throw BadStep{"more than a year: " + word};
+  return seconds;
+}
+
+int Runner::Integer(const std::string& word, long long lowest, long long highest) {
+  const double value = Number(word);
+  if (value != std::floor(value) || value < static_cast<double>(lowest) || value > static_cast<double>(highest)) {
+    throw BadStep{"not a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest) + ": " + word};
+  }
+  return static_cast<int>(value);
+}
+
 double Runner::Number(const std::string& word) {
   char* end = nullptr;
   const double value = std::strtod(word.c_str(), &end);
@@ -218,7 +254,7 @@ void Runner::AddChatSteps() {
   Add("box enter", Takes::Nothing, 0, [&d](auto&, auto&) { d.Type("\r"); });
   Add("box set", Takes::Text, 0, [&d](auto&, const std::string& text) { d.SetBox(d.Windows().ToAnsi(text)); });
   Add("box overreport", Takes::Words, 1,
-      [this, &d](auto& w, auto&) { d.OverReport(static_cast<int>(Number(w[0]))); });
+      [this, &d](auto& w, auto&) { d.OverReport(Integer(w[0], 0, 1 << 20)); });
   Add("send", Takes::Text, 0, [this](auto&, const std::string& text) { chat_.SendChatLine(text); });
   Add("clear", Takes::Nothing, 0, [this](auto&, auto&) { chat_.ClearChatDisplay(); });
 
@@ -232,24 +268,18 @@ void Runner::AddChatSteps() {
   });
 
   Add("wait", Takes::Words, 1, [this, &d](auto& w, auto&) {
-    const double seconds = Number(w[0]);
-    if (seconds < 0) throw BadStep{"time does not run backwards"};
-    d.Wait(seconds);
+    d.Wait(Seconds(w[0]));
   });
   Add("after", Takes::Text, 0, [this, &d](auto&, const std::string& text) {
     // after SECONDS STEP: the step runs when that much time has passed, even
     // in the middle of another step's pause.
     const std::size_t blank = text.find(' ');
     if (blank == std::string::npos) throw BadStep{"after SECONDS STEP"};
-    const double seconds = Number(text.substr(0, blank));
+    const double seconds = Seconds(text.substr(0, blank));
     const std::string step = text.substr(blank + 1);
     d.After(seconds, [this, step] {
-      out_ << "> (later) " << step << "\n";
-      try {
-        Step(step);
-      } catch (...) {
-        later_ = std::current_exception();
-      }
+      later_steps_.push_back(step);
+      RunLaterSteps();
     });
   });
 
@@ -277,7 +307,7 @@ void Runner::AddChatSteps() {
     NeedsSimulation();
     // Simulated seconds since the file began, to the millisecond.
     const auto millis = [](double s) { return std::to_string(std::llround(s * 1000)); };
-    Expect(millis(Number(w[0])) + " ms", millis(stage_->Events().Now()) + " ms");
+    Expect(millis(Seconds(w[0])) + " ms", millis(stage_->Events().Now()) + " ms");
   });
 }
 
@@ -395,10 +425,10 @@ void Runner::AddToolbarSteps() {
   Add("line enter", Takes::Nothing, 0, [this](auto&, auto&) { Toolbar().TextBoxNamed("Text1").UserType(13); });
   Add("pixel", Takes::Words, 3, [this](auto& w, auto&) {
     const auto colour = w[2] == "none" ? std::nullopt : std::optional<Colour>(ParseColour(w[2]));
-    toolkit_.SetPixel(static_cast<int>(Number(w[0])), static_cast<int>(Number(w[1])), colour);
+    toolkit_.SetPixel(Integer(w[0], -kScreenReach, kScreenReach), Integer(w[1], -kScreenReach, kScreenReach), colour);
   });
   Add("pointer", Takes::Words, 2, [this](auto& w, auto&) {
-    toolkit_.SetPointerPos(static_cast<int>(Number(w[0])), static_cast<int>(Number(w[1])));
+    toolkit_.SetPointerPos(Integer(w[0], -kScreenReach, kScreenReach), Integer(w[1], -kScreenReach, kScreenReach));
   });
   Add("random", Takes::Text, 0, [this](auto&, const std::string& text) {
     for (const auto& word : SplitWords(text)) {
@@ -409,8 +439,7 @@ void Runner::AddToolbarSteps() {
   });
 
   Add("expect swatch", Takes::Words, 2, [this](auto& w, auto&) {
-    const int k = static_cast<int>(Number(w[0]));
-    if (k < 1 || k > 5) throw BadStep{"swatches are 1 to 5"};
+    const int k = Integer(w[0], 1, 5);
     Expect(ColourText(ParseColour(w[1])), ColourText(App().SwatchColour(k)));
   });
   Add("expect slider", Takes::Words, 2, [this](auto& w, auto&) {
@@ -464,7 +493,7 @@ void Runner::AddToolbarSteps() {
   });
   Add("expect preview-colour", Takes::Words, 2, [this](auto& w, auto&) {
     const auto& glyphs = Toolbar().SurfaceNamed("Picture2").Glyphs();
-    const auto i = static_cast<std::size_t>(Number(w[0]));
+    const auto i = static_cast<std::size_t>(Integer(w[0], 1, 1 << 20));
     Expect(ColourText(ParseColour(w[1])),
            i >= 1 && i <= glyphs.size() ? ColourText(glyphs[i - 1].colour) : "(no character " + w[0] + ")");
   });
@@ -474,8 +503,7 @@ void Runner::AddStoreSteps() {
   Add("answer", Takes::Text, 0, [this](auto&, const std::string& text) { toolkit_.Answer(text); });
   Add("answer-cancel", Takes::Nothing, 0, [this](auto&, auto&) { toolkit_.Answer(""); });
   Add("msgbox wait", Takes::Words, 1, [this](auto& w, auto&) {
-    const double seconds = Number(w[0]);
-    if (seconds < 0) throw BadStep{"time does not run backwards"};
+    const double seconds = Seconds(w[0]);
     toolkit_.whileMessageShown = [this, seconds] { stage_->Wait(seconds); };
   });
   Add("expect msgbox", Takes::Text, 0, [this](auto&, const std::string& text) {
@@ -501,6 +529,11 @@ void Runner::AddStoreSteps() {
 
 int RunFile(const std::string& path, std::ostream& transcript, std::ostream& errors, const std::string& hookFirst,
             const std::string& standin, const std::string& app) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    errors << path << ": is a folder, not a scenario file\n";
+    return 2;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     errors << path << ": cannot open\n";
@@ -536,6 +569,10 @@ int RunFile(const std::string& path, std::ostream& transcript, std::ostream& err
       errors << where << ": the stage failed: " << e.what() << "\n  " << line << "\n";
       return 1;
     }
+  }
+  if (in.bad()) {
+    errors << path << ": cannot read\n";
+    return 2;
   }
   if (!runner->Skipped().empty()) {
     transcript << runner->Skipped().size() << " step(s) skipped, not passed:\n";

@@ -9,6 +9,7 @@
 #include "stage.h"
 #include "ui/vulse.h"
 
+#include <deque>
 #include <functional>
 #include <exception>
 #include <iosfwd>
@@ -88,6 +89,11 @@ class Runner {
   platform::MessageHook& HookNamed(const std::string& name);
   void Expect(const std::string& expected, const std::string& actual);
   double Number(const std::string& word);
+  // Seconds from 0 to a year; a whole number in [lowest, highest].
+  double Seconds(const std::string& word);
+  int Integer(const std::string& word, long long lowest, long long highest);
+  // Screen coordinates, as far as any desktop reaches.
+  static constexpr long long kScreenReach = 1 << 20;
 
   std::ostream& out_;
   sim::SimDesktop desktop_;  // the toolbar's toolkit and timers, and the default stage
@@ -102,6 +108,9 @@ class Runner {
   std::string hookFirst_;
   std::vector<std::string> skipped_;
   std::exception_ptr later_;  // what a step run by `after` threw
+  std::deque<std::string> later_steps_;  // steps of `after` that are due
+  bool runningLater_ = false;
+  void RunLaterSteps();
   std::unique_ptr<RealApp> realApp_;
   bool coloursUnknown_ = false;  // a random value could not be forced
   std::map<std::string, platform::MouseButton> pressed_;
