@@ -27,7 +27,7 @@ struct Pen {
   int x = 0, lineTop = 0, shift = 0;
 };
 
-void ApplyTag(platform::DrawingSurface& surface, std::string_view tagText, Pen& pen) {
+void ApplyTag(DrawingSurface& surface, std::string_view tagText, Pen& pen) {
   const std::string tag = Lower(tagText);
   if (tag == "u" || tag == "/u") {
     surface.SetUnderline(tag == "u");
@@ -97,7 +97,7 @@ std::string ReplaceAll(std::string_view text, std::string_view search, std::stri
   return out;
 }
 
-void RenderPreview(platform::DrawingSurface& surface, std::string_view input, const EventPump& events) {
+void RenderPreview(DrawingSurface& surface, std::string_view input, const EventPump& events) {
   const std::string text = ReplaceAll(input, "\r", kLineBreak, events);
   surface.SetFontName("Arial");
   surface.SetFontSize(8);

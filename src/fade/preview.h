@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fade/fade.h"
-#include "platform/drawing_surface.h"
+#include "fade/drawing_surface.h"
 
 #include <string>
 #include <string_view>
@@ -12,7 +12,7 @@ namespace vulser {
 
 // Clears the surface and draws the text. Reads font colour, font face, b, i,
 // u, s, sup and sub tags; a carriage return or "+chr13+" breaks the line.
-void RenderPreview(platform::DrawingSurface& surface, std::string_view text, const EventPump& events = {});
+void RenderPreview(DrawingSurface& surface, std::string_view text, const EventPump& events = {});
 
 // Every occurrence of `search` replaced, the first one in the text each
 // time, until none is left; events run once per replacement. An empty

@@ -121,4 +121,9 @@ void AutoFadeHook(ui::Vulse& app, std::uint32_t wParam) {
   app.SubClass1().Attach(box);
 }
 
+void Connect(ui::Vulse& app) {
+  app.SubClass1().OnMessage = [&app](std::uint32_t wParam) { AutoFadeHook(app, wParam); };
+  app.SubClass2().OnMessage = [&app](std::uint32_t wParam) { CommandHook(app, wParam); };
+}
+
 }  // namespace vulser::hooks

@@ -11,6 +11,9 @@ class Vulse;
 
 namespace vulser::hooks {
 
+// Gives the toolbar's two hook objects their handlers; before its Start.
+void Connect(ui::Vulse& app);
+
 // SubClass2: a box holding one of the commands runs it and gets the reply.
 void CommandHook(ui::Vulse& app, std::uint32_t wParam);
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "fade/colour.h"
-#include "platform/drawing_surface.h"
+#include "fade/drawing_surface.h"
 #include "platform/window_system.h"
 
 #include <cstdint>

@@ -2,7 +2,6 @@
 
 #include "fade/fade.h"
 #include "fade/preview.h"
-#include "hooks/chat_hooks.h"
 #include "ui/stored_value.h"
 #include "ui/announcement.h"
 #include "ui/layout.h"
@@ -48,9 +47,6 @@ Vulse::Vulse(const Services& services)
 
   f.LabelNamed("Label10").OnClick = [this] { SaveFade(services_.dialogs.InputBox(kFadeNamePrompt, kFadeNameTitle)); };
   f.LabelNamed("Label11").OnClick = [this] { LoadFade(services_.dialogs.InputBox(kFadeNamePrompt, kFadeNameTitle)); };
-
-  subClass1_->OnMessage = [this](std::uint32_t wParam) { hooks::AutoFadeHook(*this, wParam); };
-  subClass2_->OnMessage = [this](std::uint32_t wParam) { hooks::CommandHook(*this, wParam); };
 }
 
 Vulse::~Vulse() = default;

@@ -1,7 +1,7 @@
 // The toolbar, form "vulse": start-up and close, the swatches with their
 // sliders and screen picking, the fade line, colour count, random colours,
-// the preview and saved fades; it owns the two chat hooks. Its state lives
-// in its controls.
+// the preview and saved fades; it owns the two hook objects, whose handlers
+// hooks::Connect gives them. Its state lives in its controls.
 #pragma once
 
 #include "chat/chat_bridge.h"

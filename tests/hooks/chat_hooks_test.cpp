@@ -33,6 +33,7 @@ struct HooksFixture : ::testing::Test {
     box = desktop.InputBoxOf(desktop.OpenRoom("lobby"));
     dialogs.boxText = [this] { return desktop.Text(box); };
     app = std::make_unique<ui::Vulse>(ui::Services{desktop, desktop, desktop, toolkit, toolkit, toolkit, dialogs, store});
+    hooks::Connect(*app);
     app->Start();
   }
   void Type(const std::string& line) {

@@ -10,6 +10,7 @@
 // The owner runs the toolbar's real hook handlers over real windows; the
 // toolbar itself stays in memory.
 #include "chat/chat_bridge.h"
+#include "hooks/chat_hooks.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_store.h"
 #include "platform/sim/sim_toolkit.h"
@@ -55,6 +56,7 @@ int RunOwner(const char* ready, const std::string& mode) {
   if (mode != "none") {
     app = std::make_unique<vulser::ui::Vulse>(
         vulser::ui::Services{windows, events, hooks, toolkit, toolkit, toolkit, toolkit, store});
+    vulser::hooks::Connect(*app);
     app->Start();
     if (app->SubClass2().Target() == 0) return 1;
     if (mode == "both") app->SubClass1().Attach(app->SubClass2().Target());

@@ -3,6 +3,7 @@
 #include "real_app.h"
 
 #include "fade/utf8.h"
+#include "hooks/chat_hooks.h"
 #include "ui/layout.h"
 
 #include <charconv>
@@ -390,6 +391,7 @@ void Runner::AddToolbarSteps() {
     app_ = std::make_unique<ui::Vulse>(
         ui::Services{stage_->Windows(), stage_->Events(), stage_->Hooks(), toolkit_, toolkit_, toolkit_, toolkit_,
                      store_});
+    hooks::Connect(*app_);
     // Hook reports show in the transcript and are counted, then handled.
     for (const char* name : {"SubClass1", "SubClass2"}) {
       platform::MessageHook& hook = HookNamed(name);

@@ -1,5 +1,6 @@
 // vulser.exe: the toolbar on a real Windows desktop. It needs
 // vulser-hook.dll beside it for the chat box's commands and auto-fade.
+#include "hooks/chat_hooks.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_store.h"
@@ -45,6 +46,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
   };
   ui::Vulse app(ui::Services{windows, events, hooks, toolkit, toolkit, toolkit, toolkit, store});
+  hooks::Connect(app);
   app.Start();
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -84,7 +84,7 @@ class SimTimer final : public platform::Timer {
 // Records every character drawn. Widths come from a fixed table: 3 pixels
 // for narrow letters ("i", "l", "j", "t", "f", ".", ",", "'", "!", "|",
 // blank), 9 for "m", "w", "M", "W", 6 for everything else, 1 more in bold.
-class SimSurface final : public platform::DrawingSurface {
+class SimSurface final : public DrawingSurface {
  public:
   struct Glyph {
     std::string text;

@@ -120,7 +120,7 @@ class Win32Label final : public platform::Label {
 // --------------------------------------------------------------- surface
 
 // A picture box's drawing, kept in an off-screen bitmap and shown on paint.
-class Win32Surface final : public platform::DrawingSurface {
+class Win32Surface final : public DrawingSurface {
  public:
   Win32Surface(HWND hwnd, Colour back) : hwnd_(hwnd), back_(back) {
     RECT rc;
@@ -272,6 +272,8 @@ class Win32TextBox final : public platform::TextBox {
   Win32TextBox(HWND hwnd, const ControlLayout& layout)
       : hwnd_(hwnd), fore_(layout.foreColour), back_(layout.backColour), brush_(CreateSolidBrush(layout.backColour)) {
     SendMessageW(hwnd, EM_LIMITTEXT, layout.maxLength, 0);
+    // The labels' font, not the bold System font that is too tall for it.
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     SetWindowSubclass(hwnd, Proc, 0, reinterpret_cast<DWORD_PTR>(this));
   }
   ~Win32TextBox() override {
@@ -379,7 +381,7 @@ class Win32Form final : public platform::Form {
   platform::ScrollBar& ScrollBarNamed(const std::string& name) override { return *scrollBars_.at(name); }
   platform::TextBox& TextBoxNamed(const std::string& name) override { return *textBoxes_.at(name); }
   platform::Timer& TimerNamed(const std::string& name) override { return *timers_.at(name); }
-  platform::DrawingSurface& SurfaceNamed(const std::string& name) override {
+  DrawingSurface& SurfaceNamed(const std::string& name) override {
     Win32Picture& picture = *pictures_.at(name);
     if (!picture.surface) picture.surface = std::make_unique<Win32Surface>(picture.hwnd, picture.back);
     return *picture.surface;
@@ -481,8 +483,8 @@ Win32Form::Win32Form(const platform::FormLayout& layout) : layout_(layout) {
       }
       case ControlKind::Label: {
         auto label = std::make_unique<Win32Label>(*this, c, parentBack);
-        label->hwnd = CreateWindowExW(0, kLabelClass, Widen(c.caption).c_str(), WS_CHILD | visible, x, y, w, h, parent,
-                                      id, instance, label.get());
+        label->hwnd = CreateWindowExW(0, kLabelClass, Widen(c.caption).c_str(), WS_CHILD | WS_CLIPSIBLINGS | visible,
+                                      x, y, w, h, parent, id, instance, label.get());
         labels_[c.name] = std::move(label);
         break;
       }
@@ -504,6 +506,14 @@ Win32Form::Win32Form(const platform::FormLayout& layout) : layout_(layout) {
       }
       case ControlKind::Line:
         break;  // drawn by the form
+    }
+  }
+  // As on the classic form, the labels lie beneath every windowed control
+  // (the preview strip covers part of "preview" and "colors", and takes the
+  // mouse there) and show only where none covers them.
+  for (const auto& [name, label] : labels_) {
+    if (GetParent(label->hwnd) == hwnd_) {
+      SetWindowPos(label->hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
   }
   menu_ = std::make_unique<Win32Menu>(hwnd_, layout.menu);
@@ -565,7 +575,12 @@ bool Win32Label::OnMessage(UINT message, WPARAM, LPARAM lParam, LRESULT&) {
 void Win32Label::OnPaint(HDC dc, const RECT& rc) {
   // A transparent label draws only its text over what lies behind it.
   FillWith(dc, rc, layout_.transparent ? parentBack_ : back_);
-  if (border_) FrameRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  if (border_) {
+    // One line that shows on any colour: black on light ones, white on dark.
+    const Colour back = layout_.transparent ? parentBack_ : back_;
+    const int light = 299 * (back & 0xFF) + 587 * (back >> 8 & 0xFF) + 114 * (back >> 16 & 0xFF);
+    FrameRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(light >= 128 * 1000 ? BLACK_BRUSH : WHITE_BRUSH)));
+  }
   if (layout_.caption.empty()) return;
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, layout_.foreColour);

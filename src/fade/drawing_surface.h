@@ -1,4 +1,5 @@
-// A picture box to draw text into, in pixels, keeping what it drew.
+// What the preview draws on: a picture box to draw text into, in pixels,
+// keeping what it drew. The toolkits provide it.
 #pragma once
 
 #include "fade/colour.h"
@@ -6,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vulser::platform {
+namespace vulser {
 
 class DrawingSurface {
  public:
@@ -26,4 +27,4 @@ class DrawingSurface {
   virtual int TextWidth(std::string_view text) = 0;
 };
 
-}  // namespace vulser::platform
+}  // namespace vulser

@@ -1,0 +1,80 @@
+// vulser.exe seen from outside, for what only the screen shows: the edit
+// box's font, the marked swatch's border, and which control gets the mouse
+// where "preview" and "colors" overlap the preview strip. Prints
+// "N passed, N failed".
+#include "real_app.h"
+#include "platform/win32/win32_windows.h"
+#include "ui/layout.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+int g_passed = 0, g_failed = 0;
+
+void Check(bool ok, const std::string& what) {
+  ++(ok ? g_passed : g_failed);
+  if (!ok) std::printf("FAIL %s\n", what.c_str());
+}
+
+COLORREF ScreenPixel(int x, int y) {
+  HDC screen = GetDC(nullptr);
+  const COLORREF colour = GetPixel(screen, x, y);
+  ReleaseDC(nullptr, screen);
+  return colour;
+}
+
+}  // namespace
+
+int main() {
+  vulser::scenario::RealApp app(vulser::win32::BesideExecutable(L"vulser.exe"));
+  app.Start();
+  const auto control = [&app](const char* name) { return static_cast<HWND>(app.Control(name)); };
+
+  SendMessageW(control("Text1"), WM_SETTEXT, 0, (LPARAM)L"Agjpqy tovrek"); Sleep(4000);
+  // The edit box draws in the labels' font: nine "W"s are as wide as there.
+  const HWND text1 = control("Text1");
+  SendMessageW(text1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"WWWWWWWWWW"));
+  const int drawn = LOWORD(SendMessageW(text1, EM_POSFROMCHAR, 9, 0)) - LOWORD(SendMessageW(text1, EM_POSFROMCHAR, 0, 0));
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
+  SIZE w{};
+  GetTextExtentPoint32W(screen, L"WWWWWWWWW", 9, &w);
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  Check(drawn == w.cx, "Text1 draws in the default UI font: " + std::to_string(drawn) + " px for nine W, expected " +
+                           std::to_string(w.cx));
+  SendMessageW(text1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+
+  // Swatch 1 starts black and marked: its border shows, the swatch stays black.
+  RECT swatch;
+  GetWindowRect(control("Label4"), &swatch);
+  const int middle = (swatch.top + swatch.bottom) / 2;
+  COLORREF edge = CLR_INVALID, inside = CLR_INVALID;
+  // The first paint may come a moment after the toolbar shows.
+  for (int i = 0; i < 250 && (edge == CLR_INVALID || edge == inside); ++i) {
+    edge = ScreenPixel(swatch.left, middle);
+    inside = ScreenPixel((swatch.left + swatch.right) / 2, middle);
+    if (edge == inside) Sleep(20);
+  }
+  Check(inside == RGB(0, 0, 0), "swatch 1 is black");
+  Check(edge == RGB(255, 255, 255), "its border shows white on black");
+
+  // Where "preview" and "colors" overlap the strip, the strip is on top.
+  for (const char* label : {"Label15", "Label14"}) {
+    RECT a, b, both;
+    GetWindowRect(control(label), &a);
+    GetWindowRect(control("Picture2"), &b);
+    Check(IntersectRect(&both, &a, &b) != 0, std::string(label) + " overlaps Picture2");
+    const POINT at{(both.left + both.right) / 2, (both.top + both.bottom) / 2};
+    Check(WindowFromPoint(at) == control("Picture2"), std::string("Picture2 gets the mouse over ") + label);
+    const POINT above{(a.left + a.right) / 2, a.top + 1};
+    Check(WindowFromPoint(above) == control(label), std::string(label) + " gets it above the strip");
+  }
+
+  std::printf("%d passed, %d failed\n", g_passed, g_failed);
+  return g_failed == 0 ? 0 : 1;
+}
