@@ -6,4 +6,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/win64-build.sh hook-check >/dev/null
 source tools/wine-env.sh
-wine build-win64/bin/hook-check.exe --toolbar
+"$VULSER_WINE" build-win64/bin/hook-check.exe --toolbar

@@ -17,19 +17,19 @@ headless=false
 [[ -n ${DISPLAY:-} ]] || headless=true
 source tools/wine-env.sh
 bin=build-win64/bin
-wine "$bin/standin-client.exe" --room lobby &
+"$VULSER_WINE" "$bin/standin-client.exe" --room lobby &
 client=$!
 sleep 2
 if ! $headless; then
   echo "the toolbar runs beside the stand-in client; its \"x\" ends it"
-  wine "$bin/vulser.exe"
-  wineserver -k
+  "$VULSER_WINE" "$bin/vulser.exe"
+  wine_server -k
   exit 0
 fi
-wine "$bin/vulser.exe" &
+"$VULSER_WINE" "$bin/vulser.exe" &
 sleep 4  # the toolbar shows and announces itself in the room
 shot=build-win64/demo.png
 xwd -root -display "$DISPLAY" | xwdtopnm 2>/dev/null | pnmcut -left 40 -top 40 -width 800 -height 380 | pnmtopng >"$shot"
-wineserver -k
+wine_server -k
 wait "$client" 2>/dev/null || true
 echo "no display: ran on a virtual one; screenshot of the toolbar and the client saved to $shot"

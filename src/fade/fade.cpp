@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -137,41 +138,64 @@ struct UnitWriter {
     return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
   }
 
-  // WriteAscii eight units at a time: the digits of eight characters are
-  // made at once and interleaved into their eight-byte tails.
+  // Eight units from eight characters and their components (16-bit lanes):
+  // the digits are made at once and interleaved into the eight-byte tails.
+  static void PutEight(char* out, __m128i red, __m128i green, __m128i blue, const char* chars) {
+    red = HexWords(red), green = HexWords(green), blue = HexWords(blue);
+    const __m128i ends =
+        _mm_unpacklo_epi8(_mm_set1_epi8('>'), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chars)));
+    const __m128i rg0 = _mm_unpacklo_epi16(red, green), rg1 = _mm_unpackhi_epi16(red, green);
+    const __m128i be0 = _mm_unpacklo_epi16(blue, ends), be1 = _mm_unpackhi_epi16(blue, ends);
+    const __m128i tails[4] = {_mm_unpacklo_epi32(rg0, be0), _mm_unpackhi_epi32(rg0, be0),
+                              _mm_unpacklo_epi32(rg1, be1), _mm_unpackhi_epi32(rg1, be1)};
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kHead16.data()));
+    for (int t = 0; t < 4; ++t, out += 42) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 13), tails[t]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 21), head);
+      _mm_storeh_pd(reinterpret_cast<double*>(out + 34), _mm_castsi128_pd(tails[t]));
+    }
+  }
+
+  // WriteAscii eight units at a time.
   void WriteAsciiWide(const char* chars, const std::int32_t* r, const std::int32_t* g, const std::int32_t* b,
                       std::size_t count) {
     const auto load = [](const std::int32_t* c) {
       return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)),
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 4)));
     };
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kHead16.data()));
-    const __m128i close = _mm_set1_epi8('>');
-    const auto put = [head](char* unit, __m128i tail, bool high) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(unit), head);
-      if (high) {
-        _mm_storeh_pd(reinterpret_cast<double*>(unit + 13), _mm_castsi128_pd(tail));
-      } else {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(unit + 13), tail);
-      }
-    };
-    char* out = p;
     std::size_t k = 0;
-    for (; k + 8 <= count; k += 8, out += 8 * 21) {
-      const __m128i red = HexWords(load(r + k)), green = HexWords(load(g + k)), blue = HexWords(load(b + k));
-      const __m128i ends = _mm_unpacklo_epi8(close, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chars + k)));
-      const __m128i rg0 = _mm_unpacklo_epi16(red, green), rg1 = _mm_unpackhi_epi16(red, green);
-      const __m128i be0 = _mm_unpacklo_epi16(blue, ends), be1 = _mm_unpackhi_epi16(blue, ends);
-      const __m128i tails[4] = {_mm_unpacklo_epi32(rg0, be0), _mm_unpackhi_epi32(rg0, be0),
-                                _mm_unpacklo_epi32(rg1, be1), _mm_unpackhi_epi32(rg1, be1)};
-      for (int t = 0; t < 4; ++t) {
-        put(out + 42 * t, tails[t], false);
-        put(out + 42 * t + 21, tails[t], true);
-      }
-    }
-    p = out;
+    for (; k + 8 <= count; k += 8, p += 8 * 21) PutEight(p, load(r + k), load(g + k), load(b + k), chars + k);
     pos += k;
     WriteAscii(chars + k, r + k, g + k, b + k, count - k);
+  }
+
+  // The same with the components made on the way, in single precision
+  // exactly as Components makes them, for characters j0 + 1 .. j0 + count
+  // of a segment shorter than 2^24.
+  void WriteRampWide(const char* chars, const ComponentRamp<float> (&ramps)[3], std::int32_t j0, std::size_t count) {
+    const __m128 magic = _mm_set1_ps(12582912.0F);  // as in RoundHalfEven
+    __m128 start[3], step[3];
+    for (int c = 0; c < 3; ++c) start[c] = _mm_set1_ps(ramps[c].start), step[c] = _mm_set1_ps(ramps[c].step);
+    const auto eight = [&](int c, __m128 j0to3, __m128 j4to7) {
+      const auto four = [&](__m128 j) {
+        const __m128 sum = _mm_add_ps(start[c], _mm_mul_ps(j, step[c]));
+        return _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(sum, magic), magic));
+      };
+      return _mm_packs_epi32(four(j0to3), four(j4to7));
+    };
+    std::size_t k = 0;
+    for (__m128i j = _mm_add_epi32(_mm_set1_epi32(j0 + 1), _mm_setr_epi32(0, 1, 2, 3)); k + 8 <= count;
+         k += 8, p += 8 * 21, j = _mm_add_epi32(j, _mm_set1_epi32(8))) {
+      const __m128 lo = _mm_cvtepi32_ps(j), hi = _mm_cvtepi32_ps(_mm_add_epi32(j, _mm_set1_epi32(4)));
+      PutEight(p, eight(0, lo, hi), eight(1, lo, hi), eight(2, lo, hi), chars + k);
+    }
+    pos += k;
+    std::int32_t r[8], g[8], b[8];
+    const auto rest = static_cast<std::int32_t>(k);
+    Components(ramps[0], j0 + rest, count - k, r), Components(ramps[1], j0 + rest, count - k, g),
+        Components(ramps[2], j0 + rest, count - k, b);
+    WriteAscii(chars + k, r, g, b, count - k);
   }
 #endif
 
@@ -217,6 +241,15 @@ void RenderInto(char* data, std::string_view text, std::span<const Segment> segm
     const ComponentRamp<Real> red(seg.from.red, seg.to.red, seg.count);
     const ComponentRamp<Real> green(seg.from.green, seg.to.green, seg.count);
     const ComponentRamp<Real> blue(seg.from.blue, seg.to.blue, seg.count);
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Real, float>) {
+      if (wide && seg.count < (std::size_t{1} << 24)) {
+        const ComponentRamp<float> ramps[3] = {red, green, blue};
+        writer.WriteRampWide(text.data() + writer.pos, ramps, 0, seg.count);
+        continue;
+      }
+    }
+#endif
     for (std::size_t j0 = 0; j0 < seg.count; j0 += kBlock) {
       const std::size_t count = std::min(kBlock, seg.count - j0);
       if (seg.count < (std::size_t{1} << 24)) {
