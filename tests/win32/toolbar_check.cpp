@@ -34,19 +34,27 @@ int main() {
   app.Start();
   const auto control = [&app](const char* name) { return static_cast<HWND>(app.Control(name)); };
 
-  // The edit box draws in the labels' font.
-  const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(control("Text1"), WM_GETFONT, 0, 0));
-  Check(font == GetStockObject(DEFAULT_GUI_FONT), "Text1 uses the default UI font");
-  { HWND e = CreateWindowExW(0, L"EDIT", L"", WS_POPUP, 0,0,10,10, nullptr, nullptr, nullptr, nullptr); SendMessageW(e, WM_SETFONT, (WPARAM)GetStockObject(DEFAULT_GUI_FONT), FALSE); std::printf("own edit font %p\n", (void*)SendMessageW(e, WM_GETFONT, 0, 0)); }
-  { SendMessageW(control("Text1"), WM_SETFONT, (WPARAM)GetStockObject(DEFAULT_GUI_FONT), FALSE); std::printf("after our set %p\n", (void*)SendMessageW(control("Text1"), WM_GETFONT, 0, 0)); }
-  { wchar_t cls[64]; GetClassNameW(control("Text1"), cls, 64); std::printf("font %p stock %p class %ls id %d\n", (void*)font, (void*)GetStockObject(DEFAULT_GUI_FONT), cls, GetDlgCtrlID(control("Text1"))); }
+  // The edit box draws in the labels' font: nine "W"s are as wide as there.
+  // (Wine's edit box answers no WM_GETFONT from outside, so it is measured.)
+  const HWND text1 = control("Text1");
+  SendMessageW(text1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"WWWWWWWWWW"));
+  const int drawn = LOWORD(SendMessageW(text1, EM_POSFROMCHAR, 9, 0)) - LOWORD(SendMessageW(text1, EM_POSFROMCHAR, 0, 0));
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
+  SIZE w{};
+  GetTextExtentPoint32W(screen, L"WWWWWWWWW", 9, &w);
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  Check(drawn == w.cx, "Text1 draws in the default UI font: " + std::to_string(drawn) + " px for nine W, expected " +
+                           std::to_string(w.cx));
+  SendMessageW(text1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
 
   // Swatch 1 starts black and marked: its border shows, the swatch stays black.
   RECT swatch;
   GetWindowRect(control("Label4"), &swatch);
   const int middle = (swatch.top + swatch.bottom) / 2;
   COLORREF edge = CLR_INVALID, inside = CLR_INVALID;
-  // The first paint may come a moment after the toolbar shows.
+  // The first paint may come a while after the toolbar shows.
   for (int i = 0; i < 250 && (edge == CLR_INVALID || edge == inside); ++i) {
     edge = ScreenPixel(swatch.left, middle);
     inside = ScreenPixel((swatch.left + swatch.right) / 2, middle);
@@ -63,7 +71,6 @@ int main() {
     Check(IntersectRect(&both, &a, &b) != 0, std::string(label) + " overlaps Picture2");
     const POINT at{(both.left + both.right) / 2, (both.top + both.bottom) / 2};
     Check(WindowFromPoint(at) == control("Picture2"), std::string("Picture2 gets the mouse over ") + label);
-    std::printf("at %ld,%ld got %p (id %d) label %p pic %p\n", at.x, at.y, (void*)WindowFromPoint(at), GetDlgCtrlID(WindowFromPoint(at)), (void*)control(label), (void*)control("Picture2"));
     const POINT above{(a.left + a.right) / 2, a.top + 1};
     Check(WindowFromPoint(above) == control(label), std::string(label) + " gets it above the strip");
   }

@@ -26,7 +26,7 @@ inline constexpr wchar_t kServiceClass[] = L"tovrek-vulser.service";
 // service window of the box's thread with lParam the box, it is answered at
 // once with kWatching. Where the DLL is not in that thread yet, it is
 // posted to the box itself while the WH_GETMESSAGE hook brings the DLL in,
-// and kAttached answers it.
+// and kAttachedMessage answers it.
 inline constexpr wchar_t kAttachMessage[] = L"tovrek-vulser.attach";
 inline constexpr long kWatching = 0x7675;
 // Posted back to the controller: wParam the box, lParam 1 when watched.
