@@ -23,7 +23,7 @@ if [[ -z ${DISPLAY:-} ]]; then
   for _ in $(seq 50); do [[ -s $wine_build/display ]] && break; sleep 0.1; done
   export DISPLAY=":$(cat "$wine_build/display")"
 fi
-trap 'wine_server -k 2>/dev/null || true; if [[ -n $wine_xvfb ]]; then kill $wine_xvfb; wait $wine_xvfb; fi 2>/dev/null' EXIT
+trap '{ wine_server -k && wine_server -w; } 2>/dev/null || true; if [[ -n $wine_xvfb ]]; then kill $wine_xvfb; wait $wine_xvfb; fi 2>/dev/null' EXIT
 # The Wine server and its services start here, before any test, so that
 # none of them holds a test's output open after the test has ended.
 wine_server -p >/dev/null 2>&1
