@@ -24,7 +24,8 @@ if [[ -z ${DISPLAY:-} ]]; then
   export DISPLAY=":$(cat "$wine_build/display")"
 fi
 trap '{ wine_server -k && wine_server -w; } 2>/dev/null || true; if [[ -n $wine_xvfb ]]; then kill $wine_xvfb; wait $wine_xvfb; fi 2>/dev/null' EXIT
-# The Wine server and its services start here, before any test, so that
-# none of them holds a test's output open after the test has ended.
-wine_server -p >/dev/null 2>&1
+# The prefix, the Wine server and its services come up here, before any
+# test, so that none of them holds a test's output open after it has ended;
+# the server then stays until the trap above ends it.
 "$VULSER_WINE" wineboot >/dev/null 2>&1
+wine_server -p >/dev/null 2>&1 || true
