@@ -57,13 +57,10 @@ struct Segment {
 template <typename Real>
 struct ComponentRamp {
   Real start, step;
-  ComponentRamp(int from, int to, std::size_t n) : ComponentRamp(Clamp(from), Clamp(to), n, 0) {}
-
- private:
-  static int Clamp(int v) { return std::clamp(v, 0, 255); }
-  ComponentRamp(int from, int to, std::size_t n, int)
-      : start(static_cast<Real>(from)),
-        step(static_cast<Real>(static_cast<double>(to - from) / static_cast<double>(n))) {}
+  ComponentRamp(int from, int to, std::size_t n)
+      : start(static_cast<Real>(std::clamp(from, 0, 255))),
+        step(static_cast<Real>(static_cast<double>(std::clamp(to, 0, 255) - std::clamp(from, 0, 255)) /
+                               static_cast<double>(n))) {}
 };
 
 // Components of characters j0 + 1 .. j0 + count of a segment, written as
@@ -171,9 +168,8 @@ struct UnitWriter {
   }
 
   // The same with the components made on the way, in single precision
-  // exactly as Components makes them, for characters j0 + 1 .. j0 + count
-  // of a segment shorter than 2^24.
-  void WriteRampWide(const char* chars, const ComponentRamp<float> (&ramps)[3], std::int32_t j0, std::size_t count) {
+  // exactly as Components makes them, for a whole segment shorter than 2^24.
+  void WriteRampWide(const char* chars, const ComponentRamp<float> (&ramps)[3], std::size_t count) {
     const __m128 magic = _mm_set1_ps(12582912.0F);  // as in RoundHalfEven
     __m128 start[3], step[3];
     for (int c = 0; c < 3; ++c) start[c] = _mm_set1_ps(ramps[c].start), step[c] = _mm_set1_ps(ramps[c].step);
@@ -185,16 +181,16 @@ struct UnitWriter {
       return _mm_packs_epi32(four(j0to3), four(j4to7));
     };
     std::size_t k = 0;
-    for (__m128i j = _mm_add_epi32(_mm_set1_epi32(j0 + 1), _mm_setr_epi32(0, 1, 2, 3)); k + 8 <= count;
+    for (__m128i j = _mm_setr_epi32(1, 2, 3, 4); k + 8 <= count;
          k += 8, p += 8 * 21, j = _mm_add_epi32(j, _mm_set1_epi32(8))) {
       const __m128 lo = _mm_cvtepi32_ps(j), hi = _mm_cvtepi32_ps(_mm_add_epi32(j, _mm_set1_epi32(4)));
       PutEight(p, eight(0, lo, hi), eight(1, lo, hi), eight(2, lo, hi), chars + k);
     }
     pos += k;
     std::int32_t r[8], g[8], b[8];
-    const auto rest = static_cast<std::int32_t>(k);
-    Components(ramps[0], j0 + rest, count - k, r), Components(ramps[1], j0 + rest, count - k, g),
-        Components(ramps[2], j0 + rest, count - k, b);
+    const auto done = static_cast<std::int32_t>(k);
+    Components(ramps[0], done, count - k, r), Components(ramps[1], done, count - k, g),
+        Components(ramps[2], done, count - k, b);
     WriteAscii(chars + k, r, g, b, count - k);
   }
 #endif
@@ -245,7 +241,7 @@ void RenderInto(char* data, std::string_view text, std::span<const Segment> segm
     if constexpr (std::is_same_v<Real, float>) {
       if (wide && seg.count < (std::size_t{1} << 24)) {
         const ComponentRamp<float> ramps[3] = {red, green, blue};
-        writer.WriteRampWide(text.data() + writer.pos, ramps, 0, seg.count);
+        writer.WriteRampWide(text.data() + writer.pos, ramps, seg.count);
         continue;
       }
     }
@@ -275,11 +271,12 @@ template <typename Real>
 std::string Render(std::string_view text, std::size_t length, std::span<const Segment> segments, bool wave,
                    Path path) {
   const std::size_t size = kUnitHead.size() * length + 7 * length + text.size() + (wave ? WaveBytes(length) : 0);
+  // One byte per character: each unit is the 21-byte ASCII one.
+  const bool wide =
+      path == Path::kFast && !wave && length == text.size() && std::endian::native == std::endian::little;
   std::string out;
-  if (path == Path::kFast) {
-    // One byte per character: each unit is the 21-byte ASCII one.
-    const bool wide = !wave && length == text.size() && std::endian::native == std::endian::little;
 #if defined(__cpp_lib_string_resize_and_overwrite)
+  if (path == Path::kFast) {
     // Every byte is written once, with no zero fill before. (The capacity
     // comes first: GCC 12's library sizes the string wrongly when the call
     // itself has to grow it.)
@@ -289,14 +286,10 @@ std::string Render(std::string_view text, std::size_t length, std::span<const Se
       return n;
     });
     return out;
-#else
-    out.resize(size);
-    RenderInto<Real>(out.data(), text, segments, wave, wide);
-    return out;
-#endif
   }
+#endif
   out.resize(size);
-  RenderInto<Real>(out.data(), text, segments, wave, false);
+  RenderInto<Real>(out.data(), text, segments, wave, wide);
   return out;
 }
 
@@ -318,10 +311,6 @@ std::array<Segment, N - 1> Dealt(const std::array<RgbTriple, N>& c, std::size_t 
   for (std::size_t s = 0; s < N - 1; ++s) segs[s] = {c[s], c[s + 1], k + (s < r ? 1 : 0)};
   return segs;
 }
-
-}  // namespace
-
-namespace {
 
 std::string Rgb2(const RgbTriple& a, const RgbTriple& b, std::string_view text, bool wave, Path path) {
   const std::size_t length = utf8::Length(text);

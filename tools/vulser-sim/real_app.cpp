@@ -268,10 +268,9 @@ void Runner::AddRealAppSteps(const std::string& app) {
   });
   Add("scroll", Takes::Words, 2, [this, running, hwnd](auto& w, auto&) {
     RealApp& app = running();
-    const double value = Number(w[1]);
-    if (value != std::floor(value) || value < 0 || value > 255) throw BadStep{"a slider goes from 0 to 255"};
+    const int value = Integer(w[1], 0, 255);
     // What the scroll bar tells its form at the end of a thumb drag.
-    app.Send(app.Form(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<int>(value)),
+    app.Send(app.Form(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, value),
              reinterpret_cast<LPARAM>(hwnd(w[0])));
   });
   Add("line type", Takes::Text, 0, [running, hwnd](auto&, const std::string& text) {

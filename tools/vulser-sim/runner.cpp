@@ -191,9 +191,9 @@ void Runner::RunLaterSteps() {
   // never pile up on the stack.
   if (runningLater_) return;
   runningLater_ = true;
-  while (!later_steps_.empty()) {
-    const std::string step = std::move(later_steps_.front());
-    later_steps_.pop_front();
+  while (!laterSteps_.empty()) {
+    const std::string step = std::move(laterSteps_.front());
+    laterSteps_.pop_front();
     out_ << "> (later) " << step << "\n";
     try {
       Step(step);
@@ -279,7 +279,7 @@ void Runner::AddChatSteps() {
     const double seconds = Seconds(text.substr(0, blank));
     const std::string step = text.substr(blank + 1);
     d.After(seconds, [this, step] {
-      later_steps_.push_back(step);
+      laterSteps_.push_back(step);
       RunLaterSteps();
     });
   });
@@ -416,9 +416,7 @@ void Runner::AddToolbarSteps() {
   Add("press", Takes::Words, 2, [this](auto& w, auto&) { Toolbar().LabelNamed(w[0]).UserPress(ParseButton(w[1])); });
   Add("release", Takes::Words, 1, [this](auto& w, auto&) { Toolbar().LabelNamed(w[0]).UserRelease(); });
   Add("scroll", Takes::Words, 2, [this](auto& w, auto&) {
-    const double value = Number(w[1]);
-    if (value != std::floor(value) || value < 0 || value > 255) throw BadStep{"a slider goes from 0 to 255"};
-    Toolbar().ScrollBarNamed(w[0]).UserScroll(static_cast<int>(value));
+    Toolbar().ScrollBarNamed(w[0]).UserScroll(Integer(w[1], 0, 255));
   });
   Add("line type", Takes::Text, 0, [this](auto&, const std::string& text) {
     sim::SimTextBox& line = Toolbar().TextBoxNamed("Text1");

@@ -108,7 +108,7 @@ class Runner {
   std::string hookFirst_;
   std::vector<std::string> skipped_;
   std::exception_ptr later_;  // what a step run by `after` threw
-  std::deque<std::string> later_steps_;  // steps of `after` that are due
+  std::deque<std::string> laterSteps_;  // steps of `after` that are due
   bool runningLater_ = false;
   void RunLaterSteps();
   std::unique_ptr<RealApp> realApp_;

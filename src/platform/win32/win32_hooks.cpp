@@ -18,7 +18,7 @@ using namespace vulser::hook;
 // The DLL's service window in that thread of another process, if any.
 HWND ServiceWindow(DWORD thread) {
   wchar_t title[16];
-  wsprintfW(title, L"%lu", thread);
+  ServiceTitle(title, thread);
   const HWND service = FindWindowExW(HWND_MESSAGE, nullptr, kServiceClass, title);
   return service != nullptr && GetWindowThreadProcessId(service, nullptr) == thread ? service : nullptr;
 }

@@ -47,6 +47,9 @@ inline constexpr wchar_t kDetachMessage[] = L"tovrek-vulser.detach";
 // the window it watches, 0 for none. Its window's title is the hook's name.
 inline constexpr wchar_t kTargetMessage[] = L"tovrek-vulser.target";
 
+// The service window's title: the thread's id in decimal.
+inline void ServiceTitle(wchar_t (&title)[16], DWORD threadId) { wsprintfW(title, L"%lu", threadId); }
+
 // The report's event: "Local\tovrek-vulser.report.PID.NUMBER".
 inline void ReportEventName(wchar_t (&name)[64], DWORD processId, DWORD number) {
   wsprintfW(name, L"Local\\tovrek-vulser.report.%lu.%lu", processId, number);

@@ -29,7 +29,8 @@ struct Watch {
 };
 
 // More than any number of our programs will ever watch at once.
-WatchTable<Watch, 64> g_watches;
+using Watches = WatchTable<Watch, 64>;
+Watches g_watches;
 
 // The owner that last failed to take a report in time; see Report.
 DWORD g_frozen;
@@ -38,7 +39,7 @@ LONG g_reports;
 LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
 
 void Release(Watch& watch) {
-  WatchTable<Watch, 64>::Release(watch, [](Watch& w) {
+  Watches::Release(watch, [](Watch& w) {
     CloseHandle(w.owner);
     w.owner = nullptr;
   });
@@ -120,7 +121,7 @@ LRESULT CALLBACK ServiceProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 // This thread's service window, made once.
 bool HaveService(HINSTANCE self) {
   wchar_t title[16];
-  wsprintfW(title, L"%lu", GetCurrentThreadId());
+  ServiceTitle(title, GetCurrentThreadId());
   if (FindWindowExW(HWND_MESSAGE, nullptr, kServiceClass, title) != nullptr) return true;
   WNDCLASSW wc{};
   wc.lpfnWndProc = ServiceProc;
@@ -145,7 +146,7 @@ LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
   } else if (message == WM_CHAR && wParam == 13) {
     // The handler may take this subclass off the box: the record stays ours
     // until the report is over.
-    WatchTable<Watch, 64>::Hold(watch);
+    Watches::Hold(watch);
     Report(box, watch);
     Release(watch);
   }
