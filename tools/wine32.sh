@@ -93,4 +93,4 @@ if [[ ! -e $base/.wine ]]; then
     { tail -20 "$base/wine-install.log"; exit 1; }
   touch "$base/.wine"
 fi
-say "ready: $(chroot "$root" wine --version) in $root"
+say "ready: wine32 $(chroot "$root" dpkg-query -W -f '${Version}' wine32) in $root"
