@@ -4,6 +4,6 @@
 # bench/enter_roundtrip.sh [LINES]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/win64-build.sh hook-check >/dev/null
-source tools/wine-env.sh
-"$VULSER_WINE" build-win64/bin/hook-check.exe --bench "${1:-300}"
+bash tools/win64-build.sh hook-bench >/dev/null
+source tools/wine-env.sh build-win64
+"$VULSER_WINE" build-win64/bin/hook-bench.exe --enter "${1:-300}"

@@ -4,6 +4,6 @@
 # working set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/win64-build.sh hook-check >/dev/null
-source tools/wine-env.sh
-"$VULSER_WINE" build-win64/bin/hook-check.exe --toolbar
+bash tools/win64-build.sh hook-bench >/dev/null
+source tools/wine-env.sh build-win64
+"$VULSER_WINE" build-win64/bin/hook-bench.exe --toolbar

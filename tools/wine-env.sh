@@ -1,10 +1,13 @@
 # Sourced by the scripts that run our Windows programs under Wine, with the
 # build folder (build-win64 when none is given): a Wine prefix of our own
-# in it, and a virtual display where there is none (ended, with the Wine
-# server, when the sourcing script exits). For build-win32, 32-bit Wine in
-# the chroot of tools/wine32.sh, which must be set up and mounted:
-# VULSER_WINE is the command that runs a Windows program.
+# in it, and, where there is no display, a virtual one with a window
+# manager (openbox), as users have (ended, with the Wine server, when the
+# sourcing script exits). xdotool is there for tests that type as a user
+# does. For build-win32, 32-bit Wine in the chroot of tools/wine32.sh,
+# which must be set up and mounted: VULSER_WINE is the command that runs a
+# Windows program.
 wine_build=${1:-build-win64}
+bash tools/deps.sh openbox xdotool x11-utils >/dev/null
 export WINEPREFIX="$PWD/$wine_build/wineprefix" WINEDEBUG=-all
 if [[ $wine_build == build-win32 ]]; then
   export WINEARCH=win32 VULSER_WINE="$PWD/tools/wine32-run.sh"
@@ -16,14 +19,22 @@ else
   export WINEARCH=win64 VULSER_WINE=wine
   wine_server() { wineserver "$@"; }
 fi
-wine_xvfb=""
+wine_xvfb="" wine_wm=""
 if [[ -z ${DISPLAY:-} ]]; then
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$wine_build/display" >/dev/null 2>&1 &
   wine_xvfb=$!
-  for _ in $(seq 50); do [[ -s $wine_build/display ]] && break; sleep 0.1; done
+  for _ in $(seq 100); do [[ -s $wine_build/display ]] && break; sleep 0.1; done
   export DISPLAY=":$(cat "$wine_build/display")"
+  openbox --sm-disable >/dev/null 2>&1 &
+  wine_wm=$!
+  # Up once it has named itself on the root window.
+  for _ in $(seq 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
 fi
-trap '{ wine_server -k && wine_server -w; } 2>/dev/null || true; if [[ -n $wine_xvfb ]]; then kill $wine_xvfb; wait $wine_xvfb; fi 2>/dev/null' EXIT
+trap '{ wine_server -k && wine_server -w; } 2>/dev/null || true
+  for p in $wine_wm $wine_xvfb; do kill $p 2>/dev/null; wait $p 2>/dev/null || true; done' EXIT
 # The prefix, the Wine server and its services come up here, before any
 # test, so that none of them holds a test's output open after it has ended;
 # the server then stays until the trap above ends it.

@@ -1,30 +1,18 @@
 // Our hook DLL against the stand-in chat client, with a separate process as
-// the hooks' owner (this program again, started with --owner):
-//   hook-check              the faults: owners killed while both hooks
-//                           watch the box, an owner frozen; prints
-//                           "N passed, N failed"
-//   hook-check --bench N    the median Enter round trip with no hook, with
-//                           the command hook, and with both hooks
-//   hook-check --toolbar    vulser.exe's start-up to a shown toolbar, its
-//                           idle CPU and its working set
-// The owner runs the toolbar's real hook handlers over real windows; the
-// toolbar itself stays in memory.
-#include "chat/chat_bridge.h"
-#include "hooks/chat_hooks.h"
-#include "platform/sim/sim_desktop.h"
-#include "platform/sim/sim_store.h"
-#include "platform/sim/sim_toolkit.h"
+// the hooks' owner (hook_owner.h): owners killed or frozen while they hook
+// the box, both orders of the two hooks, reports that reach the owner only
+// after the box has gone or after the client gave up on them, and a second
+// start of vulser.exe. Prints "N passed, N failed".
+#include "hook_owner.h"
 #include "platform/win32/deadline.h"
+#include "platform/win32/hook/hook_protocol.h"
 #include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_windows.h"
 #include "real_app.h"
 #include "standin_driver.h"
-#include "ui/vulse.h"
 
 #include <windows.h>
-#include <psapi.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,6 +20,7 @@
 
 namespace {
 
+using namespace vulser::hookowner;
 using vulser::standin::Driver;
 
 int g_passed = 0, g_failed = 0;
@@ -41,98 +30,47 @@ void Check(bool ok, const std::string& what) {
   if (!ok) std::printf("FAIL %s\n", what.c_str());
 }
 
-// --owner READY MODE: the hooks' owner. MODE is none, command (SubClass2
-// on the room's box) or both (SubClass1 too, as "/auto on" does). Sets the
-// event READY once attached, then serves messages until it is killed.
-int RunOwner(const char* ready, const std::string& mode) {
-  namespace sim = vulser::sim;
-  vulser::win32::Win32WindowSystem windows;
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Waits, serving our own messages, until `done` holds or `millis` pass.
+template <class Done>
+bool WaitFor(Done done, DWORD millis) {
+  const vulser::win32::Deadline deadline(millis);
   vulser::win32::Win32EventLoop events;
-  vulser::win32::Win32HookFactory hooks;
-  sim::SimDesktop desktop;
-  sim::SimToolkit toolkit(desktop);
-  sim::SimStore store;
-  std::unique_ptr<vulser::ui::Vulse> app;
-  if (mode != "none") {
-    app = std::make_unique<vulser::ui::Vulse>(
-        vulser::ui::Services{windows, events, hooks, toolkit, toolkit, toolkit, toolkit, store});
-    vulser::hooks::Connect(*app);
-    app->Start();
-    if (app->SubClass2().Target() == 0) return 1;
-    if (mode == "both") app->SubClass1().Attach(app->SubClass2().Target());
+  while (!done()) {
+    if (deadline.Passed()) return false;
+    events.DoEvents();
+    events.WaitForEvents(events.Now() + 0.01);
   }
-  HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, ready);
-  if (event == nullptr || !SetEvent(event)) return 1;
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-  return 0;
+  return true;
 }
 
-// This program again as an owner; returns once it has attached.
-PROCESS_INFORMATION StartOwner(const std::string& mode) {
-  static int count = 0;
-  const std::string ready = "vulser-owner-ready-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
-  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, ready.c_str());
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string line = "\"";  // built step by step: g++ 12 warns wrongly on "..." + std::string
-  line.append(self).append("\" --owner ").append(ready).append(" ").append(mode);
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return pi;
-  // Keep serving our own messages: nothing of ours is hooked, but be polite.
-  HANDLE waits[2] = {event, pi.hProcess};
-  const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, 30000);
-  CloseHandle(event);
-  if (woke != WAIT_OBJECT_0) {
-    TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    pi = {};
-  }
-  return pi;
+std::string BoxText(HWND box) {
+  char text[1024] = {};
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutA(box, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 30000, &ignored);
+  return text;
 }
 
-void EndOwner(PROCESS_INFORMATION& owner) {
-  if (owner.hProcess == nullptr) return;
-  TerminateProcess(owner.hProcess, 1);
-  WaitForSingleObject(owner.hProcess, 10000);
-  CloseHandle(owner.hProcess);
-  CloseHandle(owner.hThread);
-  owner = {};
-}
-
-std::string Newest(const Driver& client) {
-  const auto lines = client.Received();
-  return lines.empty() ? "(none)" : lines.back().bytes;
-}
-
-bool Faded(const std::string& line) { return line.rfind("<Font Color=#", 0) == 0; }
-
-HWND RoomBox() {
-  vulser::win32::Win32WindowSystem windows;
-  vulser::win32::Win32EventLoop events;
-  vulser::chat::ChatBridge chat(windows, events);
-  return reinterpret_cast<HWND>(chat.FindChatInputBox(chat.FindChatRoom()));
-}
-
-bool OpenClient(Driver& client) {
-  return client.Start(vulser::win32::BesideExecutable(L"standin-client.exe")) &&
-         client.Command(vulser::standin::kOpen, "lobby RICHCNTL RICHCNTL _AOL_Listbox _AOL_Icon");
-}
+struct Aloof {
+  HANDLE made;  // set once `window` is there
+  HWND window;
+};
 
 // A window on a thread that looks at its queue but never takes a message
 // from it, as a client that keeps our hook out looks to us: nothing answers.
-DWORD WINAPI Aloof(void* data) {
-  auto* window = static_cast<HWND*>(data);
-  *window = CreateWindowExW(0, L"STATIC", L"aloof", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+DWORD WINAPI AloofThread(void* data) {
+  auto* aloof = static_cast<Aloof*>(data);
+  aloof->window = CreateWindowExW(0, L"STATIC", L"aloof", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  SetEvent(aloof->made);
   MSG msg;
   while (!PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
     MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, 0);
   }
-  DestroyWindow(*window);
+  DestroyWindow(aloof->window);
   return 0;
 }
 
@@ -141,162 +79,159 @@ void CheckRefusal() {
   vulser::win32::Win32HookFactory hooks;
   std::vector<std::string> told;
   hooks.onRefused = [&told](const std::string& why) { told.push_back(why); };
-  HWND window = nullptr;
+  Aloof aloof{CreateEventW(nullptr, TRUE, FALSE, nullptr), nullptr};
   DWORD threadId = 0;
-  HANDLE thread = CreateThread(nullptr, 0, Aloof, &window, 0, &threadId);
-  while (window == nullptr) Sleep(1);
+  HANDLE thread = CreateThread(nullptr, 0, AloofThread, &aloof, 0, &threadId);
+  WaitForSingleObject(aloof.made, 30000);
   auto hook = hooks.CreateHook("SubClass2");
   for (int i = 0; i < 2; ++i) {
-    hook->Attach(reinterpret_cast<vulser::platform::Hwnd>(window));
+    hook->Attach(reinterpret_cast<vulser::platform::Hwnd>(aloof.window));
     Check(hook->Target() == 0, "a window that never lets the hook in is not watched");
   }
   Check(told.size() == 1 && told[0].find("cannot watch the chat room's input box") == 0,
         "the refusal is told once, got " + std::to_string(told.size()));
   PostThreadMessageW(threadId, WM_QUIT, 0, 0);
-  WaitForSingleObject(thread, 10000);
+  WaitForSingleObject(thread, 30000);
   CloseHandle(thread);
+  CloseHandle(aloof.made);
 }
 
-int RunFaultChecks() {
-  CheckRefusal();
-  Driver client;
-  if (!OpenClient(client)) {
-    std::printf("FAIL cannot start the stand-in client\n");
-    return 1;
-  }
+// Killed twenty times while both hooks watch the box: every line typed
+// afterwards reaches the room as typed, and the box is as it was.
+void CheckKilledOwners(Driver& client) {
   const HWND box = RoomBox();
   const LONG_PTR original = GetWindowLongPtrA(box, GWLP_WNDPROC);
   Check(box != nullptr, "the room's input box");
-
-  // Killed twenty times while both hooks watch the box: every line typed
-  // afterwards reaches the room as typed, and the box is as it was.
   for (int round = 1; round <= 20; ++round) {
-    PROCESS_INFORMATION owner = StartOwner("both");
-    Check(owner.hProcess != nullptr, "owner " + std::to_string(round) + " attached");
+    Owner owner = StartOwner("both");
+    Check(owner.process.hProcess != nullptr, "owner " + std::to_string(round) + " attached");
     EndOwner(owner);
     const std::string line = "line " + std::to_string(round);
-    Check(client.Type(line + "\r", 20), "round " + std::to_string(round) + ": the client takes the line");
+    Check(client.Type(line + "\r", 30), "round " + std::to_string(round) + ": the client takes the line");
     Check(Newest(client) == line, "round " + std::to_string(round) + ": sent as typed, got " + Newest(client));
   }
   Check(GetWindowLongPtrA(box, GWLP_WNDPROC) == original, "the box's window procedure is its own again");
+}
 
-  // A frozen owner holds the client a few seconds at most, once; then lines
-  // go as typed; thawed, it fades them again.
-  PROCESS_INFORMATION owner = StartOwner("both");
-  Check(client.Type("abcd\r", 20) && Faded(Newest(client)), "a live owner fades the line");
-  SuspendThread(owner.hThread);
+// A frozen owner holds the client a few seconds at most, once; then lines
+// go as typed; thawed, it fades them again.
+void CheckFrozenOwner(Driver& client) {
+  Owner owner = StartOwner("both");
+  Check(client.Type("abcd\r", 30) && Faded(Newest(client)), "a live owner fades the line");
+  SuspendThread(owner.process.hThread);
   for (const char* line : {"frozen one", "frozen two"}) {
     const vulser::win32::Deadline took(0);
-    Check(client.Type(std::string(line) + "\r", 20), std::string(line) + ": the client takes the line");
+    Check(client.Type(std::string(line) + "\r", 30), std::string(line) + ": the client takes the line");
     Check(Newest(client) == line, std::string(line) + ": sent as typed, got " + Newest(client));
     std::printf("%s took %lu ms\n", line, took.Elapsed());
   }
-  ResumeThread(owner.hThread);
+  ResumeThread(owner.process.hThread);
   // It answers the client's next probe, however long it takes to wake.
   bool faded = false;
-  for (int i = 0; i < 50 && !faded; ++i) faded = client.Type("efgh\r", 20) && Faded(Newest(client));
+  for (int i = 0; i < 50 && !faded; ++i) faded = client.Type("efgh\r", 30) && Faded(Newest(client));
   Check(faded, "the thawed owner fades again");
   EndOwner(owner);
-
-  std::printf("%d passed, %d failed\n", g_passed, g_failed);
-  return g_failed == 0 ? 0 : 1;
 }
 
-// The median time from a typed Enter being posted to the box sending the
-// line, over `count` lines, for each kind of owner.
-int RunBench(int count) {
-  Driver client;
-  if (!OpenClient(client)) {
-    std::printf("cannot start the stand-in client\n");
-    return 1;
-  }
-  // For scale: one message to the client's thread and back.
-  std::vector<long long> hops;
-  LARGE_INTEGER frequency, t0, t1;
-  QueryPerformanceFrequency(&frequency);
-  for (int i = 0; i < count; ++i) {
-    unsigned long pending = 0;
-    QueryPerformanceCounter(&t0);
-    client.Pending(pending);
-    QueryPerformanceCounter(&t1);
-    hops.push_back((t1.QuadPart - t0.QuadPart) * 1000000 / frequency.QuadPart);
-  }
-  std::nth_element(hops.begin(), hops.begin() + hops.size() / 2, hops.end());
-  std::printf("one cross-process SendMessage round trip: median %.3f ms\n", hops[hops.size() / 2] / 1000.0);
-
-  double bare = 0;
-  for (const char* mode : {"none", "command", "both"}) {
-    PROCESS_INFORMATION owner = StartOwner(mode);
-    if (owner.hProcess == nullptr) {
-      std::printf("owner %s did not start\n", mode);
-      return 1;
-    }
-    const std::size_t before = client.Received().size();
-    // The line first, then the Enter alone: only the Enter is timed.
-    for (int i = 0; i < count + 20; ++i) client.Type("hello there") && client.Type("\r");
-    const auto lines = client.Received();
-    std::vector<long long> micros;
-    // The first twenty warm up.
-    for (std::size_t i = before + 20; i < lines.size(); ++i) {
-      if (lines[i].enterMicros >= 0) micros.push_back(lines[i].enterMicros);
-    }
+// Either hook may be the newer on the box: "/auto off" from the command
+// hook takes the auto-fade hook off while the client is inside the command
+// hook's report, and the client lives on.
+void CheckHookOrders(Driver& client) {
+  for (const char* mode : {"both", "command-newest"}) {
+    const std::string order = std::string(mode) + ": ";
+    Owner owner = StartOwner(mode);
+    Check(owner.process.hProcess != nullptr, order + "the owner attached");
+    Check(client.Type("/auto off\r", 30) && EndsWith(Newest(client), "tovrek auto-vulser - auto vulse off"),
+          order + "\"/auto off\" is answered, got " + Newest(client));
+    Check(client.Type("plain\r", 30) && Newest(client) == "plain", order + "then lines go as typed, got " + Newest(client));
+    Check(client.Type("/auto on\r", 30) && EndsWith(Newest(client), "tovrek auto-vulser - auto vulse on"),
+          order + "\"/auto on\" is answered, got " + Newest(client));
+    Check(client.Type("faded\r", 30) && Faded(Newest(client)), order + "then lines are faded, got " + Newest(client));
     EndOwner(owner);
-    client.Type("flush\r");  // the subclasses of the dead owner go
-    if (micros.empty()) return 1;
-    std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
-    const double median = micros[micros.size() / 2] / 1000.0;
-    if (bare == 0) bare = median;
-    std::printf("%-8s median %.3f ms over %zu lines (%+.0f%% on the bare round trip)\n", mode, median,
-                micros.size(), (median / bare - 1) * 100);
   }
-  return 0;
 }
 
-// vulser.exe beside us, started `runs` times next to a client with a room:
-// the median time until its toolbar shows, then, on the last run, the CPU it
-// uses over ten idle seconds and its working set.
-int RunToolbarBench(int runs) {
-  Driver client;
-  if (!OpenClient(client)) {
-    std::printf("cannot start the stand-in client\n");
-    return 1;
-  }
+// The room closes after the client has reported an Enter and before the
+// owner takes the report: the client takes typing again at once, while the
+// owner lives.
+void CheckReportForAGoneBox(Driver& client) {
+  Owner owner = StartOwner("both");
+  HoldNextReport(owner, true);
+  Check(client.Type("gone\r", 30), "a report whose box is gone holds the client no longer than it takes");
+  unsigned long pending = 0;
+  Check(client.Pending(pending) && pending == 0, "the client answers");
+  Check(client.Command(vulser::standin::kOpen, "lobby RICHCNTL RICHCNTL _AOL_Listbox _AOL_Icon"), "the room again");
+  EndOwner(owner);
+}
+
+// The owner takes a report after the client gave up on it and sent the line
+// as typed: the box, with the user's next words in it, stays as it is.
+void CheckLateReport(Driver& client) {
+  Owner owner = StartOwner("both");
+  HoldNextReport(owner, false);
+  Check(client.Command(vulser::standin::kType, "late\r"), "typed");
+  Check(WaitForSingleObject(owner.held, 60000) == WAIT_OBJECT_0, "the owner holds the report");
+  Check(WaitFor([&] { return Newest(client) == "late"; }, 60000), "the client gave up and sent the line as typed");
+  Check(client.Type("next", 30), "the client takes typing");
+  SetEvent(owner.go);
+  DWORD_PTR ignored = 0;
+  Check(SendMessageTimeoutW(ControllerOf(owner), WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored) != 0,
+        "the owner has taken the late report");
+  Check(BoxText(RoomBox()) == "next", "a late report changes nothing, box: " + BoxText(RoomBox()));
+  Check(client.Type("\r", 30) && Faded(Newest(client)), "the owner fades the next line, got " + Newest(client));
+  EndOwner(owner);
+}
+
+// A second start of vulser.exe shows the first toolbar and leaves: one
+// toolbar, one load line.
+void CheckSecondStart(Driver& client) {
+  const auto loads = [&client] {
+    int n = 0;
+    for (const auto& line : client.Received()) n += EndsWith(line.bytes, "tovrek auto-vulser by qex - load");
+    return n;
+  };
+  const int before = loads();
   const std::wstring program = vulser::win32::BesideExecutable(L"vulser.exe");
-  std::vector<double> startups;
-  for (int run = 1; run <= runs; ++run) {
-    vulser::scenario::RealApp app(program);
-    startups.push_back(app.Start() * 1000);
-    if (run < runs) continue;
-    Sleep(2000);  // let start-up finish
-    const HANDLE process = app.Process();
-    const auto busy = [process] {
-      FILETIME created, exited, kernel, user;
-      GetProcessTimes(process, &created, &exited, &kernel, &user);
-      const auto ticks = [](const FILETIME& f) { return (static_cast<ULONGLONG>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
-      return (ticks(kernel) + ticks(user)) / 10000.0;  // milliseconds
-    };
-    const double busy0 = busy();
-    const vulser::win32::Deadline wall(0);
-    Sleep(10000);
-    const double busyMs = busy() - busy0;
-    const double wallMs = wall.Elapsed();
-    PROCESS_MEMORY_COUNTERS memory{};
-    memory.cb = sizeof memory;
-    GetProcessMemoryInfo(process, &memory, sizeof memory);
-    std::printf("idle CPU over %.0f s: %.1f ms busy (%.2f%%)\n", wallMs / 1000, busyMs, busyMs / wallMs * 100);
-    std::printf("working set: %.1f MiB (peak %.1f MiB)\n", memory.WorkingSetSize / 1048576.0,
-                memory.PeakWorkingSetSize / 1048576.0);
+  vulser::scenario::RealApp first(program);
+  first.Start();
+  Check(WaitFor([&] { return loads() == before + 1; }, 60000), "the first toolbar announces itself");
+  std::wstring line = L"\"" + program + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  Check(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0,
+        "the second start");
+  DWORD code = 1;
+  Check(WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0 && GetExitCodeProcess(pi.hProcess, &code) && code == 0,
+        "the second start leaves quietly");
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  int forms = 0;
+  for (HWND w = FindWindowExW(nullptr, nullptr, L"tovrek-vulser.form", nullptr); w != nullptr;
+       w = FindWindowExW(nullptr, w, L"tovrek-vulser.form", nullptr)) {
+    ++forms;
   }
-  std::nth_element(startups.begin(), startups.begin() + startups.size() / 2, startups.end());
-  std::printf("start-up to a shown toolbar: median %.0f ms over %d runs\n", startups[startups.size() / 2], runs);
-  return 0;
+  Check(forms == 1, "one toolbar, got " + std::to_string(forms));
+  Check(loads() == before + 1, "one load line, got " + std::to_string(loads() - before));
+  Check(!first.Ended(), "the first toolbar runs on");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--owner") == 0) return RunOwner(argv[2], argv[3]);
-  if (argc == 3 && std::strcmp(argv[1], "--bench") == 0) return RunBench(std::max(1, std::atoi(argv[2])));
-  if (argc == 2 && std::strcmp(argv[1], "--toolbar") == 0) return RunToolbarBench(5);
-  return RunFaultChecks();
+  CheckRefusal();
+  Driver client;
+  if (!OpenClient(client)) {
+    std::printf("FAIL cannot start the stand-in client\n");
+    return 1;
+  }
+  CheckKilledOwners(client);
+  CheckFrozenOwner(client);
+  CheckHookOrders(client);
+  CheckReportForAGoneBox(client);
+  CheckLateReport(client);
+  CheckSecondStart(client);
+  std::printf("%d passed, %d failed\n", g_passed, g_failed);
+  return g_failed == 0 ? 0 : 1;
 }

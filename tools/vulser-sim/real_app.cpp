@@ -111,14 +111,28 @@ double RealApp::Start() {
 
 bool RealApp::Ended() { return process_ == nullptr || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
 
-void* RealApp::Shown(const wchar_t* className) {
+namespace {
+
+// A shown top-level window of that process and class, or 0.
+HWND ShownBy(const wchar_t* className, DWORD processId) {
   for (HWND w = FindWindowExW(nullptr, nullptr, className, nullptr); w != nullptr;
        w = FindWindowExW(nullptr, w, className, nullptr)) {
     DWORD pid = 0;
-    if (GetWindowThreadProcessId(w, &pid) && pid == id_ && IsWindowVisible(w)) return w;
+    if (GetWindowThreadProcessId(w, &pid) && pid == processId && IsWindowVisible(w)) return w;
   }
   return nullptr;
 }
+
+// The chat client's process: the program shows the command list there.
+DWORD ClientProcess() {
+  DWORD pid = 0;
+  const HWND frame = FindWindowW(L"AOL Frame25", nullptr);
+  return frame != nullptr && GetWindowThreadProcessId(frame, &pid) ? pid : 0;
+}
+
+}  // namespace
+
+void* RealApp::Shown(const wchar_t* className) { return ShownBy(className, id_); }
 
 void* RealApp::Control(const std::string& name) {
   if (const auto it = controls_.find(name); it != controls_.end()) return it->second;
@@ -176,7 +190,9 @@ bool RealApp::AnswerDialogs() {
     close(prompt, answer.empty() ? IDCANCEL : IDOK);
     return true;
   }
-  if (HWND box = static_cast<HWND>(Shown(kMessageBoxClass)); box != nullptr) {
+  HWND box = static_cast<HWND>(Shown(kMessageBoxClass));
+  if (box == nullptr) box = ShownBy(kMessageBoxClass, ClientProcess());
+  if (box != nullptr) {
     // The user reads it first.
     if (box != reading_) reading_ = box, readSince_ = GetTickCount();
     if (GetTickCount() - readSince_ < messageWaitMs) return false;
@@ -359,8 +375,8 @@ void Runner::AddRealAppSteps(const std::string& app) {
   // Each hook object's hidden window answers which window it watches.
   const auto watching = [running](const wchar_t* name) {
     const auto id = static_cast<DWORD>(GetProcessId(static_cast<HANDLE>(running().Process())));
-    for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, hook::kControllerClass, name); w != nullptr;
-         w = FindWindowExW(HWND_MESSAGE, w, hook::kControllerClass, name)) {
+    for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, hook::kHookClass, name); w != nullptr;
+         w = FindWindowExW(HWND_MESSAGE, w, hook::kHookClass, name)) {
       DWORD pid = 0;
       DWORD_PTR target = 0;
       if (GetWindowThreadProcessId(w, &pid) && pid == id &&

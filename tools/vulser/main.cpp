@@ -28,6 +28,13 @@ DWORD WINAPI ShowWarning(void* text) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   using namespace vulser;
+  // One toolbar in a session: started again (a second double click), the
+  // program shows the toolbar it has and leaves quietly.
+  const HANDLE one = CreateMutexW(nullptr, FALSE, L"Local\\tovrek-vulser.toolbar");
+  if (one != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+    win32::Win32Toolkit::ShowRunningToolbar(10000);
+    return 0;
+  }
   win32::Win32WindowSystem windows;
   win32::Win32EventLoop events;
   win32::Win32HookFactory hooks;

@@ -7,7 +7,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vulser::win32 {
 
@@ -19,94 +22,212 @@ using namespace vulser::hook;
 HWND ServiceWindow(DWORD thread) {
   wchar_t title[16];
   ServiceTitle(title, thread);
-  const HWND service = FindWindowExW(HWND_MESSAGE, nullptr, kServiceClass, title);
-  return service != nullptr && GetWindowThreadProcessId(service, nullptr) == thread ? service : nullptr;
+  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, kServiceClass, title); w != nullptr;
+       w = FindWindowExW(HWND_MESSAGE, w, kServiceClass, title)) {
+    if (GetWindowThreadProcessId(w, nullptr) == thread) return w;
+  }
+  return nullptr;
 }
 
-class Win32Hook final : public platform::MessageHook {
- public:
-  Win32Hook(Win32HookFactory& factory, HMODULE module, HOOKPROC proc, const std::string& name)
-      : factory_(factory), module_(module), proc_(proc) {
-    window_ = CreateWindowExW(0, kControllerClass, Widen(name).c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              GetModuleHandleW(nullptr), this);
-  }
-  ~Win32Hook() override {
-    Detach();
-    if (window_ != nullptr) {
-      SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-      DestroyWindow(window_);
-    }
-  }
+// The window being made on this (the only) thread of ours that makes them:
+// WM_NCCREATE binds it, and nothing else can.
+void* g_creating = nullptr;
 
-  void Attach(platform::Hwnd window) override;
-  void Detach() override;
-  // A destroyed window is watched no more.
-  platform::Hwnd Target() const override {
-    return IsWindow(target_) ? reinterpret_cast<platform::Hwnd>(target_) : 0;
+template <class T>
+T* Bound(HWND hwnd, UINT message) {
+  if (message == WM_NCCREATE && g_creating != nullptr && GetWindowLongPtrW(hwnd, GWLP_USERDATA) == 0) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(g_creating));
+    g_creating = nullptr;
   }
+  return reinterpret_cast<T*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+HWND Create(const wchar_t* className, const wchar_t* title, void* object) {
+  g_creating = object;
+  const HWND window =
+      CreateWindowExW(0, className, title, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+  g_creating = nullptr;
+  return window;
+}
+
+void Unbind(HWND window) {
+  if (window == nullptr) return;
+  SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  DestroyWindow(window);
+}
+
+// The service window of the client thread whose report our handlers run
+// now, for a message box of theirs.
+HWND g_reportService = nullptr;
+
+}  // namespace
+
+class Win32Hook;
+
+// The window the DLL reports to, and the bookkeeping of which of our hooks
+// watch which box: the DLL hears of a box only when the first of our hooks
+// comes to it and when the last leaves it, and never in the middle of that
+// box's report, where the auto-fade hook's detach and attach cancel out.
+class Controller {
+ public:
+  Controller(Win32HookFactory& factory, HMODULE module, HOOKPROC proc)
+      : factory_(factory), module_(module), proc_(proc) {
+    window_ = Create(kControllerClass, L"", this);
+  }
+  ~Controller() { Unbind(window_); }
+
+  void Add(Win32Hook* hook) { hooks_.push_back(hook); }
+  void Remove(Win32Hook* hook) { hooks_.erase(std::remove(hooks_.begin(), hooks_.end(), hook), hooks_.end()); }
+  unsigned long NextOrder() { return ++order_; }
+  // Tells the DLL whether the box is watched, as our hooks' targets say;
+  // returns whether it is.
+  bool Sync(HWND box);
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
-  void OnReport(HWND box);
+  bool Watch(HWND box);
+  void Unwatch(HWND box);
   bool WaitForAttached(HWND box);
+  void OnReport(HWND box);
 
   Win32HookFactory& factory_;
   HMODULE module_;
   HOOKPROC proc_;
   HWND window_ = nullptr;
-  HWND target_ = nullptr;
+  std::vector<Win32Hook*> hooks_;
+  std::vector<HWND> watched_;  // the boxes the DLL watches for us
+  HWND reporting_ = nullptr;   // the box whose report our handlers run now
+  unsigned long order_ = 0;
   HWND confirmed_ = nullptr;  // the box the DLL last confirmed
   bool confirmedOk_ = false;
 };
 
-LRESULT CALLBACK Win32Hook::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+class Win32Hook final : public platform::MessageHook {
+ public:
+  Win32Hook(Controller& controller, const std::string& name) : controller_(controller) {
+    window_ = Create(kHookClass, Widen(name).c_str(), this);
+    controller_.Add(this);
   }
-  auto* self = reinterpret_cast<Win32Hook*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  ~Win32Hook() override {
+    Detach();
+    controller_.Remove(this);
+    Unbind(window_);
+  }
+
+  void Attach(platform::Hwnd window) override {
+    const HWND box = reinterpret_cast<HWND>(window);
+    if (box == target_ && box != nullptr) return;
+    Detach();
+    if (box == nullptr) return;
+    target_ = box;
+    order_ = controller_.NextOrder();
+    if (!controller_.Sync(box)) target_ = nullptr;
+  }
+  void Detach() override {
+    const HWND box = std::exchange(target_, nullptr);
+    if (box != nullptr) controller_.Sync(box);
+  }
+  // A destroyed window is watched no more.
+  platform::Hwnd Target() const override {
+    return IsWindow(target_) ? reinterpret_cast<platform::Hwnd>(target_) : 0;
+  }
+
+  HWND target() const { return target_; }
+  unsigned long order() const { return order_; }
+  void Run() {
+    if (!OnMessage) return;
+    try {
+      // A copy: the handler may re-attach this very hook.
+      const auto handler = OnMessage;
+      handler(13);  // only the Enter is reported
+    } catch (...) {
+      // Nothing of ours may unwind into the client's window procedure.
+    }
+  }
+
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto* self = Bound<Win32Hook>(hwnd, message);
+    if (self != nullptr && message == Registered().target) return static_cast<LRESULT>(self->Target());
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+
+ private:
+  Controller& controller_;
+  HWND window_ = nullptr;
+  HWND target_ = nullptr;
+  unsigned long order_ = 0;
+};
+
+LRESULT CALLBACK Controller::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = Bound<Controller>(hwnd, message);
   const Messages& m = Registered();
-  if (message == m.report) {
-    // Only a report that the client still waits for has its event: reply
-    // at once, and set it once the handler is done, whoever sent it.
-    const HWND box = reinterpret_cast<HWND>(lParam);
-    DWORD process = 0;
-    wchar_t name[64];
-    GetWindowThreadProcessId(box, &process);
-    ReportEventName(name, process, static_cast<DWORD>(wParam));
-    const HANDLE done = process != 0 ? OpenEventW(EVENT_MODIFY_STATE, FALSE, name) : nullptr;
-    if (done == nullptr) return 0;
-    ReplyMessage(0);
-    if (self != nullptr) self->OnReport(box);
-    SetEvent(done);
-    CloseHandle(done);
-    return 0;
-  }
-  if (self != nullptr) {
-    if (message == m.target) return static_cast<LRESULT>(self->Target());
-    if (message == m.attached) {
-      self->confirmed_ = reinterpret_cast<HWND>(wParam);
-      self->confirmedOk_ = lParam != 0;
+  if (self != nullptr && message == m.report) {
+    // Taken only with the claim in hand: a report the client gave up on
+    // (its event gone, or its claim taken back) changes nothing.
+    wchar_t name[48];
+    ReportEventName(name, static_cast<DWORD>(wParam));
+    const HANDLE claim = OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name);
+    if (claim == nullptr) return 0;
+    if (WaitForSingleObject(claim, 0) != WAIT_OBJECT_0) {
+      CloseHandle(claim);
       return 0;
     }
+    ReplyMessage(kTaken);
+    self->OnReport(reinterpret_cast<HWND>(lParam));
+    SetEvent(claim);
+    CloseHandle(claim);
+    return 0;
+  }
+  if (self != nullptr && message == m.attached) {
+    self->confirmed_ = reinterpret_cast<HWND>(wParam);
+    self->confirmedOk_ = lParam != 0;
+    return 0;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-void Win32Hook::OnReport(HWND box) {
-  // A report that was on its way while we moved to another box is not ours.
-  if (box != target_ || !OnMessage) return;
-  try {
-    // A copy: the handler may re-attach this very hook.
-    const auto handler = OnMessage;
-    handler(13);  // only the Enter is reported
-  } catch (...) {
-    // Nothing of ours may unwind into the client's window procedure.
+void Controller::OnReport(HWND box) {
+  // Our hooks on that box, newest first. One detached by an earlier
+  // handler is skipped, and so is one attached again meanwhile: it hears
+  // the next Enter.
+  std::vector<std::pair<Win32Hook*, unsigned long>> turn;
+  for (Win32Hook* hook : hooks_) {
+    if (hook->target() == box) turn.emplace_back(hook, hook->order());
   }
+  std::sort(turn.begin(), turn.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  const HWND outerBox = std::exchange(reporting_, box);
+  const HWND outerService = std::exchange(g_reportService, ServiceWindow(GetWindowThreadProcessId(box, nullptr)));
+  for (const auto& [hook, order] : turn) {
+    const bool still = std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end() && hook->target() == box &&
+                       hook->order() == order;
+    if (still) hook->Run();
+  }
+  g_reportService = outerService;
+  reporting_ = outerBox;
+  Sync(box);
 }
 
-bool Win32Hook::WaitForAttached(HWND box) {
+bool Controller::Sync(HWND box) {
+  watched_.erase(std::remove_if(watched_.begin(), watched_.end(), [](HWND w) { return !IsWindow(w); }),
+                 watched_.end());
+  const bool wanted =
+      std::any_of(hooks_.begin(), hooks_.end(), [box](const Win32Hook* hook) { return hook->target() == box; });
+  const auto it = std::find(watched_.begin(), watched_.end(), box);
+  const bool watched = it != watched_.end();
+  // The box whose report runs is settled when the report ends.
+  if (wanted == watched || box == reporting_) return watched;
+  if (!wanted) {
+    watched_.erase(it);
+    Unwatch(box);
+    return false;
+  }
+  if (!Watch(box)) return false;
+  watched_.push_back(box);
+  return true;
+}
+
+bool Controller::WaitForAttached(HWND box) {
   const Messages& m = Registered();
   const bool sameThread = GetWindowThreadProcessId(box, nullptr) == GetCurrentThreadId();
   const Deadline deadline(kAttachWaitMs);
@@ -123,57 +244,51 @@ bool Win32Hook::WaitForAttached(HWND box) {
   }
 }
 
-void Win32Hook::Attach(platform::Hwnd window) {
-  const HWND box = reinterpret_cast<HWND>(window);
-  if (box == target_ && box != nullptr) return;
-  Detach();
-  if (box == nullptr || window_ == nullptr || proc_ == nullptr) return;
+bool Controller::Watch(HWND box) {
+  if (window_ == nullptr || proc_ == nullptr) return false;
   const DWORD thread = GetWindowThreadProcessId(box, nullptr);
-  if (thread == 0) return;
+  if (thread == 0) return false;
   const Messages& m = Registered();
   const auto controller = reinterpret_cast<WPARAM>(window_);
   // Where the DLL is in the box's thread already, its service window answers
   // at once; this works even while that thread waits on our report.
   if (const HWND service = ServiceWindow(thread); service != nullptr) {
     DWORD_PTR answer = 0;
-    if (SendMessageTimeoutW(service, m.attach, controller, reinterpret_cast<LPARAM>(box),
-                            SMTO_NORMAL | SMTO_ABORTIFHUNG, kAttachWaitMs, &answer) &&
-        answer == static_cast<DWORD_PTR>(kWatching)) {
-      target_ = box;
-    }
-    return;
+    return SendMessageTimeoutW(service, m.attach, controller, reinterpret_cast<LPARAM>(box),
+                               SMTO_NORMAL | SMTO_ABORTIFHUNG, kAttachWaitMs, &answer) &&
+           answer == static_cast<DWORD_PTR>(kWatching);
   }
   // Otherwise the hook carries the DLL into the box's thread for the one
   // posted message that asks it to subclass the box, and goes again.
   HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, proc_, module_, thread);
   if (hook == nullptr) {
     factory_.Refused(GetLastError());
-    return;
+    return false;
   }
   const bool posted = PostMessageW(box, m.attach, controller, 0) != 0;
   const DWORD error = posted ? ERROR_TIMEOUT : GetLastError();
   const bool watching = posted && WaitForAttached(box);
   UnhookWindowsHookEx(hook);
-  if (watching) {
-    target_ = box;
-    return;
-  }
+  if (watching) return true;
   // If the request is still queued, this undoes it when it comes.
   PostMessageW(box, m.detach, controller, 0);
   // A box that is gone or whose client hangs says nothing about hooks.
   if (IsWindow(box) && !IsHungAppWindow(box)) factory_.Refused(error);
+  return false;
 }
 
-void Win32Hook::Detach() {
-  if (target_ == nullptr) return;
-  const HWND box = target_;
-  target_ = nullptr;
-  // A box that is gone or hung is left to the DLL, which notices when this
-  // window or our process goes.
+void Controller::Unwatch(HWND box) {
+  // A client that is gone or hung is left to the DLL, which notices when our
+  // controller or our process goes.
+  const HWND service = ServiceWindow(GetWindowThreadProcessId(box, nullptr));
   DWORD_PTR ignored = 0;
-  SendMessageTimeoutW(box, Registered().detach, reinterpret_cast<WPARAM>(window_), 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                      kDetachWaitMs, &ignored);
+  if (service != nullptr) {
+    SendMessageTimeoutW(service, Registered().detach, reinterpret_cast<WPARAM>(window_), reinterpret_cast<LPARAM>(box),
+                        SMTO_NORMAL | SMTO_ABORTIFHUNG, kDetachWaitMs, &ignored);
+  }
 }
+
+namespace {
 
 // Hooks made without the DLL watch nothing.
 class InertHook final : public platform::MessageHook {
@@ -183,14 +298,34 @@ class InertHook final : public platform::MessageHook {
   platform::Hwnd Target() const override { return 0; }
 };
 
+void RegisterClass(const wchar_t* name, WNDPROC proc) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = name;
+  RegisterClassW(&wc);
+}
+
+// An elevated program of ours beside a client that is not: Windows (Vista
+// on) drops messages from the lower to the higher unless they are let in.
+// Looked up at run time, since Windows XP has no such call.
+void LetClientMessagesIn() {
+  using Filter = BOOL(WINAPI*)(UINT, DWORD);
+  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  const auto filter = user32 != nullptr ? reinterpret_cast<Filter>(reinterpret_cast<void*>(
+                                              GetProcAddress(user32, "ChangeWindowMessageFilter")))
+                                        : nullptr;
+  if (filter == nullptr) return;
+  constexpr DWORD kAdd = 1;  // MSGFLT_ADD
+  filter(Registered().report, kAdd);
+  filter(Registered().attached, kAdd);
+}
+
 }  // namespace
 
 Win32HookFactory::Win32HookFactory() {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = Win32Hook::WindowProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = kControllerClass;
-  RegisterClassW(&wc);
+  RegisterClass(kControllerClass, Controller::WindowProc);
+  RegisterClass(kHookClass, Win32Hook::WindowProc);
   const std::wstring path = BesideExecutable(kDllName);
   // Never through the search order: only the file beside us.
   HMODULE module = path.empty() ? nullptr : LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -200,16 +335,22 @@ Win32HookFactory::Win32HookFactory() {
   }
   module_ = module;
   proc_ = reinterpret_cast<void*>(GetProcAddress(module, kGetMessageProcName));
-  if (proc_ == nullptr) error_ = "vulser-hook.dll has no hook procedure";
+  if (proc_ == nullptr) {
+    error_ = "vulser-hook.dll has no hook procedure";
+    return;
+  }
+  LetClientMessagesIn();
+  controller_ = std::make_unique<Controller>(*this, module, reinterpret_cast<HOOKPROC>(proc_));
 }
 
 Win32HookFactory::~Win32HookFactory() {
+  controller_.reset();
   if (module_ != nullptr) FreeLibrary(static_cast<HMODULE>(module_));
 }
 
 std::unique_ptr<platform::MessageHook> Win32HookFactory::CreateHook(const std::string& name) {
-  if (proc_ == nullptr) return std::make_unique<InertHook>();
-  return std::make_unique<Win32Hook>(*this, static_cast<HMODULE>(module_), reinterpret_cast<HOOKPROC>(proc_), name);
+  if (controller_ == nullptr) return std::make_unique<InertHook>();
+  return std::make_unique<Win32Hook>(*controller_, name);
 }
 
 void Win32HookFactory::Refused(unsigned long error) {
@@ -220,6 +361,58 @@ void Win32HookFactory::Refused(unsigned long error) {
               "): Windows keeps the hook out of the chat client, as it does when the client runs as administrator "
               "and the toolbar does not");
   }
+}
+
+namespace {
+
+struct RemoteMessage {
+  HWND service;
+  MessageRequest request;
+  DWORD_PTR answer;
+};
+
+DWORD WINAPI SendRemoteMessage(void* data) {
+  auto* call = static_cast<RemoteMessage*>(data);
+  COPYDATASTRUCT copy{kShowMessageData, sizeof call->request, &call->request};
+  // As long as the user reads: the client ends the wait when the box closes.
+  SendMessageTimeoutW(call->service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, INFINITE,
+                      &call->answer);
+  return 0;
+}
+
+template <std::size_t N>
+bool CopyInto(wchar_t (&to)[N], const std::wstring& from) {
+  if (from.size() >= N) return false;
+  from.copy(to, from.size());
+  to[from.size()] = L'\0';
+  return true;
+}
+
+}  // namespace
+
+bool ShowMessageInReportingClient(const std::wstring& text, const std::wstring& title) {
+  if (g_reportService == nullptr) return false;
+  RemoteMessage call{g_reportService, {}, 0};
+  if (!CopyInto(call.request.title, title) || !CopyInto(call.request.text, text)) return false;
+  const HANDLE thread = CreateThread(nullptr, 0, SendRemoteMessage, &call, 0, nullptr);
+  if (thread == nullptr) return false;
+  // Our windows go on being served while the user reads, as under a
+  // message box of our own.
+  for (;;) {
+    if (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0) break;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        WaitForSingleObject(thread, INFINITE);
+        break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  CloseHandle(thread);
+  return call.answer == static_cast<DWORD_PTR>(kShown);
 }
 
 }  // namespace vulser::win32

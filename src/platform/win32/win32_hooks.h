@@ -1,6 +1,7 @@
-// Message hooks on real windows, through our hook DLL: each hook instance
-// has a hidden window that the DLL, inside the watched window's process,
-// reports WM_CHAR to. No <windows.h> here.
+// Message hooks on real windows, through our hook DLL: it reports WM_CHAR 13
+// of each watched box to the hidden controller window of the factory, once
+// for all of its hooks on that box, and the factory runs their handlers,
+// newest attached first. No <windows.h> here.
 #pragma once
 
 #include "platform/message_hook.h"
@@ -11,12 +12,16 @@
 
 namespace vulser::win32 {
 
+class Controller;
+
 class Win32HookFactory final : public platform::HookFactory {
  public:
   // Loads the DLL by its full path from beside our executable. If that
   // fails, hooks still exist but attach to nothing; Error() says why.
   Win32HookFactory();
   ~Win32HookFactory() override;
+  Win32HookFactory(const Win32HookFactory&) = delete;
+  Win32HookFactory& operator=(const Win32HookFactory&) = delete;
   // The hook's hidden window carries its name as its title.
   std::unique_ptr<platform::MessageHook> CreateHook(const std::string& name) override;
   const std::string& Error() const { return error_; }
@@ -24,13 +29,22 @@ class Win32HookFactory final : public platform::HookFactory {
   // Runs once, the first time a hook cannot get into the watched window's
   // program (Windows refused the hook, or it never answered), with why.
   std::function<void(const std::string& why)> onRefused;
-  void Refused(unsigned long error);
 
  private:
+  friend class Controller;
+  void Refused(unsigned long error);
+
   bool refused_ = false;
   void* module_ = nullptr;  // HMODULE
   void* proc_ = nullptr;    // HOOKPROC
   std::string error_;
+  std::unique_ptr<Controller> controller_;
 };
+
+// While one of our hooks' handlers runs for a chat client's Enter, shows
+// the message box in that client's thread, which has the keyboard and holds
+// the Enter until the box is closed; our own windows are served meanwhile.
+// Returns false (showing nothing) when no such report is being handled.
+bool ShowMessageInReportingClient(const std::wstring& text, const std::wstring& title);
 
 }  // namespace vulser::win32

@@ -1,6 +1,8 @@
 #include "platform/win32/win32_toolkit.h"
 
+#include "platform/win32/deadline.h"
 #include "platform/win32/text.h"
+#include "platform/win32/win32_hooks.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -43,10 +45,11 @@ int ScreenDpi() {
   return dpi;
 }
 
-// Binds a window to its object at WM_NCCREATE; the object outlives it.
+// Binds a window to its object at its creation's WM_NCCREATE, and at no
+// later one; the object outlives it.
 template <typename T>
 T* Bound(HWND hwnd, UINT message, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
+  if (message == WM_NCCREATE && GetWindowLongPtrW(hwnd, GWLP_USERDATA) == 0) {
     SetWindowLongPtrW(hwnd, GWLP_USERDATA,
                       reinterpret_cast<LONG_PTR>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams));
   }
@@ -723,7 +726,27 @@ std::string Win32Toolkit::InputBox(const std::string& prompt, const std::string&
 }
 
 void Win32Toolkit::ShowMessage(const std::string& text) {
-  MessageBoxW(static_cast<HWND>(owner_), Widen(text).c_str(), Widen(appName_).c_str(), MB_OK);
+  const std::wstring wide = Widen(text), title = Widen(appName_);
+  const HWND owner = static_cast<HWND>(owner_);
+  // Asked for in a chat client's Enter (the command list), the box shows in
+  // the client, whose thread has the keyboard and holds the Enter meanwhile.
+  if (owner != nullptr) EnableWindow(owner, FALSE);
+  const bool shown = ShowMessageInReportingClient(wide, title);
+  if (owner != nullptr) EnableWindow(owner, TRUE);
+  if (!shown) MessageBoxW(owner, wide.c_str(), title.c_str(), MB_OK | MB_SETFOREGROUND);
+}
+
+bool Win32Toolkit::ShowRunningToolbar(unsigned waitMs) {
+  const Deadline deadline(waitMs);
+  for (;;) {
+    if (const HWND form = FindWindowW(kFormClass, nullptr); form != nullptr) {
+      if (IsIconic(form)) ShowWindow(form, SW_RESTORE);
+      SetForegroundWindow(form);
+      return true;
+    }
+    if (deadline.Passed()) return false;
+    Sleep(50);
+  }
 }
 
 }  // namespace vulser::win32

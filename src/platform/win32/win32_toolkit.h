@@ -30,6 +30,10 @@ class Win32Toolkit final : public platform::Toolkit,
   std::string InputBox(const std::string& prompt, const std::string& title) override;
   void ShowMessage(const std::string& text) override;
 
+  // The toolbar of another run of this program, shown at the front; waits
+  // up to `waitMs` for one that is still starting. False when none shows.
+  static bool ShowRunningToolbar(unsigned waitMs);
+
  private:
   std::string appName_;
   platform::UnseededRandom random_;

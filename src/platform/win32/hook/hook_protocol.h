@@ -1,6 +1,6 @@
 // What our program and the hook DLL inside the chat client agree on: the
-// registered messages, the class of the controller's window and the DLL's
-// names. Both sides include this header and nothing else of each other.
+// registered messages, the windows' classes and the DLL's names. Both sides
+// include this header and nothing else of each other.
 #pragma once
 
 #include <windows.h>
@@ -12,47 +12,69 @@ inline constexpr wchar_t kDllName[] = L"vulser-hook.dll";
 // Its WH_GETMESSAGE procedure (exported undecorated on both targets).
 inline constexpr char kGetMessageProcName[] = "VulserGetMessage";
 
-// Each hook instance owns a hidden window of this class in our process;
-// the DLL reports to it and checks its class before trusting it.
+// Our program has one hidden window of this class, the controller: the DLL
+// reports every watched box's Enter to it, once for all of the program's
+// hooks on that box. The DLL trusts only a window of this class in another
+// process.
 inline constexpr wchar_t kControllerClass[] = L"tovrek-vulser.hook";
+// Each hook object of ours also has a hidden window of this class, titled
+// with the hook's name, for tools that look at our program from outside.
+inline constexpr wchar_t kHookClass[] = L"tovrek-vulser.hook-object";
 
 // Once in a thread of the client, the DLL keeps a hidden message-only
 // window of this class there, titled with the thread's id in decimal. It
 // answers requests sent to it at any time, also while that thread waits on
-// one of our reports (when it takes no posted messages).
+// one of our reports (when it takes no posted messages). Both sides check
+// that the one they use belongs to the box's thread.
 inline constexpr wchar_t kServiceClass[] = L"tovrek-vulser.service";
 
-// Asks for a box to be watched: wParam the controller window. Sent to the
-// service window of the box's thread with lParam the box, it is answered at
-// once with kWatching. Where the DLL is not in that thread yet, it is
-// posted to the box itself while the WH_GETMESSAGE hook brings the DLL in,
-// and kAttachedMessage answers it.
+// Asks for a box to be watched for a controller. Sent to the service
+// window of the box's thread (wParam the controller, lParam the box), it is
+// answered at once with kWatching. Where the DLL is not in that thread yet,
+// it is posted to the box itself (wParam the controller) while the
+// WH_GETMESSAGE hook brings the DLL in, and kAttachedMessage answers it.
 inline constexpr wchar_t kAttachMessage[] = L"tovrek-vulser.attach";
 inline constexpr long kWatching = 0x7675;
 // Posted back to the controller: wParam the box, lParam 1 when watched.
 inline constexpr wchar_t kAttachedMessage[] = L"tovrek-vulser.attached";
-// Sent to the controller for each Enter (WM_CHAR 13; nothing else is
-// reported): wParam the report's number, lParam the box. Before it, the DLL
-// creates the event named by ReportEventName(client process id, number).
-// The controller opens that event when it takes the report (if it cannot,
-// the client has stopped waiting and the report is dropped), replies at
-// once, runs the handler and then sets the event. The box handles the Enter
-// once the event is set.
-inline constexpr wchar_t kReportMessage[] = L"tovrek-vulser.report";
-// Sent to the box: wParam the controller window. That instance's subclass
-// goes and the box is as it was.
+// The controller watches the box no more. Sent to the service window
+// (wParam the controller, lParam the box), or posted to the box (wParam the
+// controller) to undo an attach that may still be on its way.
 inline constexpr wchar_t kDetachMessage[] = L"tovrek-vulser.detach";
 
-// Sent to the controller by tools that look at our program from outside:
-// the window it watches, 0 for none. Its window's title is the hook's name.
+// Sent to the controller for each Enter (WM_CHAR 13; nothing else is
+// reported): wParam the report's token, lParam the box. Before it, the DLL
+// creates the auto-reset event named ReportEventName(token), signalled: the
+// claim. The controller takes the report by opening the event and taking
+// the claim, and only then replies kTaken; it runs its hooks' handlers and
+// then sets the event. Any other answer, or none in time, means not taken:
+// the DLL takes the claim back itself, so a report that reaches the
+// controller after the client gave up finds it gone and changes nothing.
+inline constexpr wchar_t kReportMessage[] = L"tovrek-vulser.report";
+inline constexpr long kTaken = 0x7674;
+
+// Sent to the service window as WM_COPYDATA while the controller handles a
+// report from that thread: the DLL shows a message box there, owned by the
+// box's top-level window, and answers kShown once the user has closed it.
+// The client's thread already has the keyboard: the box gets it at once.
+inline constexpr ULONG_PTR kShowMessageData = 0x7675;
+inline constexpr long kShown = 0x7673;
+struct MessageRequest {
+  wchar_t title[64];
+  wchar_t text[2048];
+};
+
+// Sent to a hook object's window by tools that look at our program from
+// outside: the window it watches, 0 for none.
 inline constexpr wchar_t kTargetMessage[] = L"tovrek-vulser.target";
 
 // The service window's title: the thread's id in decimal.
 inline void ServiceTitle(wchar_t (&title)[16], DWORD threadId) { wsprintfW(title, L"%lu", threadId); }
 
-// The report's event: "Local\tovrek-vulser.report.PID.NUMBER".
-inline void ReportEventName(wchar_t (&name)[64], DWORD processId, DWORD number) {
-  wsprintfW(name, L"Local\\tovrek-vulser.report.%lu.%lu", processId, number);
+// The report's event: "Local\tovrek-vulser.report.TOKEN", the token drawn
+// at random for each report, so no other program can have the name first.
+inline void ReportEventName(wchar_t (&name)[48], DWORD token) {
+  wsprintfW(name, L"Local\\tovrek-vulser.report.%08lX", token);
 }
 
 // How long the client waits on us. A report must be taken within

@@ -1,185 +1,332 @@
 // The hook DLL. It runs inside the chat client: a WH_GETMESSAGE hook brings
 // it into a thread of the client for one posted message; there it keeps a
-// hidden service window that takes later requests, subclasses the input box
-// for one of our hook instances, and from then on the subclass reports each
-// Enter to that instance before the box sees it.
+// hidden service window that takes later requests, and puts one subclass of
+// its own on each watched box. The subclass keeps the box's watchers (the
+// controllers of our programs, newest first) and reports each Enter to each
+// of them before the box sees it.
 //
 // This code lives in someone else's process, so it allocates nothing, frees
 // nothing, trusts no handle it is given, waits on us only while our program
-// lives and takes its messages, and takes itself out as soon as our program
-// is gone.
+// lives and takes its messages, and never takes its subclass off a box while
+// a call through it is on the stack: detaching only marks a watcher, and the
+// subclass goes at the next moment when no call of it is running.
 #include "hook_protocol.h"
 #include "watch_table.h"
 
 #include <windows.h>
 #include <commctrl.h>
+#include <ntsecapi.h>
 
 using namespace vulser::hook;
 
 namespace {
 
-// One instance watching one box.
-struct Watch {
-  std::atomic<int> holds;
-  HWND box;
-  HWND controller;
-  HANDLE owner;  // our program's process, to notice its end
+// Our one subclass on a box.
+constexpr UINT_PTR kSubclassId = 0x7675;
+// More programs of ours than will ever watch one box.
+constexpr int kMaxWatchers = 4;
+
+struct Watcher {
+  HWND controller;  // nullptr: a free slot
+  HANDLE owner;     // our program's process, to notice its end
   DWORD ownerId;
+  DWORD order;  // when it attached: the newest hears the Enter first
+  bool active;  // false once detached; the slot is cleared when the box is quiet
+  bool frozen;  // took no report in time: probed before the next one
+};
+
+// Everything here but `holds` is touched on the box's thread only.
+struct BoxRecord {
+  std::atomic<int> holds;  // the subclass, and each call of it on the stack
+  std::atomic<HWND> box;   // read by other threads looking for their own box
   bool subclassed;
+  int running;  // calls of the subclass for this box on the stack
+  Watcher watchers[kMaxWatchers];
 };
 
 // More than any number of our programs will ever watch at once.
-using Watches = WatchTable<Watch, 64>;
-Watches g_watches;
-
-// The owner that last failed to take a report in time; see Report.
-DWORD g_frozen;
-LONG g_reports;
+using Boxes = WatchTable<BoxRecord, 64>;
+Boxes g_boxes;
+DWORD g_order;
 
 LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
 
-void Release(Watch& watch) {
-  Watches::Release(watch, [](Watch& w) {
-    CloseHandle(w.owner);
-    w.owner = nullptr;
+void Clear(Watcher& w) {
+  if (w.owner != nullptr) CloseHandle(w.owner);
+  w = Watcher{};
+}
+
+void Release(BoxRecord& record) {
+  Boxes::Release(record, [](BoxRecord& r) {
+    for (Watcher& w : r.watchers) Clear(w);
+    r.box = nullptr;
+    r.running = 0;
   });
 }
 
-// The subclass goes; the record stays for as long as a report holds it.
-void Unwatch(Watch& watch) {
-  if (!watch.subclassed) return;
-  watch.subclassed = false;
-  RemoveWindowSubclass(watch.box, SubclassProc, reinterpret_cast<UINT_PTR>(watch.controller));
-  Release(watch);
+bool OwnerGone(const Watcher& w) {
+  return WaitForSingleObject(w.owner, 0) != WAIT_TIMEOUT || !IsWindow(w.controller);
 }
 
-bool OwnerGone(const Watch& watch) {
-  return WaitForSingleObject(watch.owner, 0) != WAIT_TIMEOUT || !IsWindow(watch.controller);
+bool AnyActive(const BoxRecord& record) {
+  for (const Watcher& w : record.watchers) {
+    if (w.active) return true;
+  }
+  return false;
 }
 
-// Our program took the report: wait for its handler's end, however long
+// Only while no call of the subclass is on the stack: detached watchers'
+// slots are cleared, and the subclass goes once nobody watches the box.
+void Tidy(BoxRecord& record) {
+  if (record.running != 0) return;
+  for (Watcher& w : record.watchers) {
+    if (w.controller != nullptr && !w.active) Clear(w);
+  }
+  if (record.subclassed && !AnyActive(record)) {
+    record.subclassed = false;
+    RemoveWindowSubclass(record.box.load(), SubclassProc, kSubclassId);
+    Release(record);
+  }
+}
+
+// The record of a box of this thread, if it is subclassed.
+BoxRecord* RecordOf(HWND box) {
+  BoxRecord* record = g_boxes.Find([box](const BoxRecord& r) { return r.box.load() == box; });
+  return record != nullptr && record->subclassed ? record : nullptr;
+}
+
+// This thread's service window, if the DLL made one here. Only a window of
+// this thread counts: another program may name one like it.
+HWND ServiceOfThisThread() {
+  wchar_t title[16];
+  ServiceTitle(title, GetCurrentThreadId());
+  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, kServiceClass, title); w != nullptr;
+       w = FindWindowExW(HWND_MESSAGE, w, kServiceClass, title)) {
+    if (GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId()) return w;
+  }
+  return nullptr;
+}
+
+// Our program took the report: wait for its handlers' end, however long
 // (a message box the user reads holds the Enter), for as long as our
-// program is alive and not hung.
-void WaitUntilDone(HANDLE done, const Watch& watch) {
-  const HANDLE waits[2] = {done, watch.owner};
+// program is alive and not hung. The messages it sends to this thread are
+// served meanwhile, and the thread peeks at its queue every few moments so
+// that Windows never takes the client for hung.
+void WaitUntilDone(HANDLE done, const Watcher& w) {
+  const HANDLE waits[2] = {done, w.owner};
   for (;;) {
     const DWORD woke = MsgWaitForMultipleObjectsEx(2, waits, kHungPollMs, QS_SENDMESSAGE, 0);
     if (woke == WAIT_OBJECT_0 || woke == WAIT_OBJECT_0 + 1 || woke == WAIT_FAILED) return;
-    if (woke == WAIT_OBJECT_0 + 2) {
-      MSG ignored;
-      PeekMessageW(&ignored, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    } else if (!IsWindow(watch.controller) || IsHungAppWindow(watch.controller)) {
-      return;
-    }
+    MSG ignored;
+    PeekMessageW(&ignored, nullptr, 0, 0, PM_NOREMOVE);
+    if (woke == WAIT_TIMEOUT && (!IsWindow(w.controller) || IsHungAppWindow(w.controller))) return;
   }
 }
 
-// Tells our program about an Enter and waits until its handler is done,
-// serving the messages it sends to this thread meanwhile (it reads and
-// writes the box). The wait ends when our program is gone or hung, and
-// never depends on our busy thread answering anything.
-void Report(HWND box, const Watch& watch) {
+// Tells one watcher about an Enter and, once it has taken the report,
+// waits until its handlers are done. The wait ends when our program is gone
+// or hung, and never depends on our busy thread answering anything.
+void Report(HWND box, Watcher& w, HWND service) {
   DWORD_PTR answer = 0;
-  if (g_frozen == watch.ownerId) {
-    if (!SendMessageTimeoutW(watch.controller, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kFrozenProbeMs, &answer)) return;
-    g_frozen = 0;
+  if (w.frozen) {
+    if (!SendMessageTimeoutW(w.controller, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kFrozenProbeMs, &answer)) return;
+    w.frozen = false;
   }
-  if (IsHungAppWindow(watch.controller)) return;
-  const DWORD number = static_cast<DWORD>(InterlockedIncrement(&g_reports));
-  wchar_t name[64];
-  ReportEventName(name, GetCurrentProcessId(), number);
-  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, name);
-  if (done == nullptr) return;
-  // Our program replies as soon as it takes the report; one that does not
-  // take it in time is frozen, and the Enter goes unreported. Once this
-  // handle is closed, a report taken late finds no event and is dropped.
-  if (SendMessageTimeoutW(watch.controller, Registered().report, number, reinterpret_cast<LPARAM>(box),
-                          SMTO_NORMAL | SMTO_ABORTIFHUNG, kTakeReportMs, &answer)) {
-    WaitUntilDone(done, watch);
-  } else if (!OwnerGone(watch)) {
-    g_frozen = watch.ownerId;
+  if (IsHungAppWindow(w.controller)) return;
+  DWORD token = 0;
+  if (!RtlGenRandom(&token, sizeof token)) return;
+  wchar_t name[48];
+  ReportEventName(name, token);
+  HANDLE claim = CreateEventW(nullptr, FALSE, TRUE, name);
+  if (claim == nullptr) return;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {  // not ours: somebody else made it
+    CloseHandle(claim);
+    return;
   }
-  CloseHandle(done);
+  const bool answered = SendMessageTimeoutW(w.controller, Registered().report, token, reinterpret_cast<LPARAM>(box),
+                                            SMTO_NORMAL | SMTO_ABORTIFHUNG, kTakeReportMs, &answer) != 0;
+  bool taken = answered && answer == static_cast<DWORD_PTR>(kTaken);
+  if (!taken && WaitForSingleObject(claim, 0) != WAIT_OBJECT_0) {
+    // Our program took the claim, but its answer came too late: it runs
+    // its handlers now, so wait for them as for any taken report.
+    taken = !answered;
+  } else if (!taken && !answered && !OwnerGone(w)) {
+    w.frozen = true;
+  }
+  if (taken) {
+    // The box a message box of this report is shown over.
+    const LONG_PTR outer = service != nullptr ? SetWindowLongPtrW(service, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(box)) : 0;
+    WaitUntilDone(claim, w);
+    if (service != nullptr) SetWindowLongPtrW(service, GWLP_USERDATA, outer);
+  }
+  CloseHandle(claim);
 }
 
-// The controller must be a window of our class, in a process we can watch.
+// Each active watcher in turn, newest first. One detached meanwhile is not
+// told; one attached meanwhile hears the next Enter.
+void ReportAll(HWND box, BoxRecord& record) {
+  const HWND service = ServiceOfThisThread();
+  DWORD below = g_order + 1;
+  for (;;) {
+    Watcher* next = nullptr;
+    for (Watcher& w : record.watchers) {
+      if (w.active && w.order < below && (next == nullptr || w.order > next->order)) next = &w;
+    }
+    if (next == nullptr) return;
+    below = next->order;
+    Report(box, *next, service);
+  }
+}
+
+LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+  BoxRecord& record = *reinterpret_cast<BoxRecord*>(data);
+  if (message == WM_NCDESTROY) {
+    // The box goes, and everything of ours on it; calls still on the stack
+    // keep the record until they return.
+    for (Watcher& w : record.watchers) w.active = false;
+    if (record.subclassed) {
+      record.subclassed = false;
+      RemoveWindowSubclass(box, SubclassProc, kSubclassId);
+      Release(record);
+    }
+    return DefSubclassProc(box, message, wParam, lParam);
+  }
+  if (message == Registered().detach) {
+    // An attach that our program gave up on, undone.
+    for (Watcher& w : record.watchers) {
+      if (w.active && w.controller == reinterpret_cast<HWND>(wParam)) w.active = false;
+    }
+    Tidy(record);
+    return 0;
+  }
+  Boxes::Hold(record);
+  ++record.running;
+  for (Watcher& w : record.watchers) {
+    if (w.active && OwnerGone(w)) w.active = false;
+  }
+  if (message == WM_CHAR && wParam == 13) ReportAll(box, record);
+  const LRESULT result = DefSubclassProc(box, message, wParam, lParam);
+  --record.running;
+  Tidy(record);
+  Release(record);
+  return result;
+}
+
+// The controller must be a live window of our class in another process.
 bool IsController(HWND window, DWORD* processId) {
   wchar_t name[64] = {};
-  return GetWindowThreadProcessId(window, processId) != 0 && GetClassNameW(window, name, 64) > 0 &&
-         lstrcmpW(name, kControllerClass) == 0;
+  return GetWindowThreadProcessId(window, processId) != 0 && *processId != GetCurrentProcessId() &&
+         GetClassNameW(window, name, 64) > 0 && lstrcmpW(name, kControllerClass) == 0;
 }
 
-bool StartWatch(HWND box, HWND controller);
+// The box, of this thread, watched for the controller from now on, newest
+// first. Attaching again while attached changes nothing.
+bool Watch(HWND box, HWND controller) {
+  DWORD processId = 0;
+  if (GetWindowThreadProcessId(box, nullptr) != GetCurrentThreadId() || !IsController(controller, &processId)) {
+    return false;
+  }
+  BoxRecord* record = RecordOf(box);
+  if (record == nullptr) {
+    record = g_boxes.Take();
+    if (record == nullptr) return false;
+    record->box = box;
+    record->subclassed =
+        SetWindowSubclass(box, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(record)) != FALSE;
+    if (!record->subclassed) {
+      Release(*record);
+      return false;
+    }
+  }
+  Watcher* slot = nullptr;
+  for (Watcher& w : record->watchers) {
+    if (w.controller == controller && w.ownerId == processId) {
+      slot = &w;
+      break;
+    }
+    if (w.controller == nullptr && slot == nullptr) slot = &w;
+  }
+  if (slot != nullptr && slot->controller == nullptr) {
+    slot->owner = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    if (slot->owner == nullptr) slot = nullptr;
+  }
+  if (slot == nullptr) {
+    Tidy(*record);
+    return false;
+  }
+  if (slot->controller == nullptr || !slot->active) {
+    slot->controller = controller;
+    slot->ownerId = processId;
+    slot->order = ++g_order;
+    slot->active = true;
+    slot->frozen = false;
+  }
+  return true;
+}
+
+void Unwatch(HWND box, HWND controller) {
+  BoxRecord* record = GetWindowThreadProcessId(box, nullptr) == GetCurrentThreadId() ? RecordOf(box) : nullptr;
+  if (record == nullptr) return;
+  for (Watcher& w : record->watchers) {
+    if (w.active && w.controller == controller) w.active = false;
+  }
+  Tidy(*record);
+}
+
+// A message box for our program, in this thread, which has the keyboard:
+// over the box whose report this thread waits on, and only then.
+LRESULT ShowMessage(HWND service, const COPYDATASTRUCT& data) {
+  const HWND box = reinterpret_cast<HWND>(GetWindowLongPtrW(service, GWLP_USERDATA));
+  if (box == nullptr || data.dwData != kShowMessageData || data.cbData != sizeof(MessageRequest) ||
+      data.lpData == nullptr) {
+    return 0;
+  }
+  MessageRequest request;
+  CopyMemory(&request, data.lpData, sizeof request);
+  request.title[ARRAYSIZE(request.title) - 1] = L'\0';
+  request.text[ARRAYSIZE(request.text) - 1] = L'\0';
+  MessageBoxW(GetAncestor(box, GA_ROOT), request.text, request.title, MB_OK | MB_SETFOREGROUND);
+  return kShown;
+}
 
 LRESULT CALLBACK ServiceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == Registered().attach) {
-    return StartWatch(reinterpret_cast<HWND>(lParam), reinterpret_cast<HWND>(wParam)) ? kWatching : 0;
+  const Messages& m = Registered();
+  if (message == m.attach) {
+    return Watch(reinterpret_cast<HWND>(lParam), reinterpret_cast<HWND>(wParam)) ? kWatching : 0;
   }
+  if (message == m.detach) {
+    Unwatch(reinterpret_cast<HWND>(lParam), reinterpret_cast<HWND>(wParam));
+    return kWatching;
+  }
+  if (message == WM_COPYDATA) return ShowMessage(window, *reinterpret_cast<const COPYDATASTRUCT*>(lParam));
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
 // This thread's service window, made once.
 bool HaveService(HINSTANCE self) {
-  wchar_t title[16];
-  ServiceTitle(title, GetCurrentThreadId());
-  if (FindWindowExW(HWND_MESSAGE, nullptr, kServiceClass, title) != nullptr) return true;
+  if (ServiceOfThisThread() != nullptr) return true;
   WNDCLASSW wc{};
   wc.lpfnWndProc = ServiceProc;
   wc.hInstance = self;
   wc.lpszClassName = kServiceClass;
   if (RegisterClassW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  wchar_t title[16];
+  ServiceTitle(title, GetCurrentThreadId());
   return CreateWindowExW(0, kServiceClass, title, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, self, nullptr) != nullptr;
 }
 
-LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-  Watch& watch = *reinterpret_cast<Watch*>(data);
-  if (message == WM_NCDESTROY) {
-    Unwatch(watch);
-    return DefSubclassProc(box, message, wParam, lParam);
-  }
-  if (message == Registered().detach && reinterpret_cast<HWND>(wParam) == watch.controller) {
-    Unwatch(watch);
-    return 1;
-  }
-  if (OwnerGone(watch)) {
-    Unwatch(watch);
-  } else if (message == WM_CHAR && wParam == 13) {
-    // The handler may take this subclass off the box: the record stays ours
-    // until the report is over.
-    Watches::Hold(watch);
-    Report(box, watch);
-    Release(watch);
-  }
-  return DefSubclassProc(box, message, wParam, lParam);
-}
-
+// Brought in by the WH_GETMESSAGE hook: the DLL stays for the rest of the
+// client's life (the subclass and the service window need its code), then
+// watches the box.
 bool StartWatch(HWND box, HWND controller) {
-  DWORD processId = 0;
-  if (GetWindowThreadProcessId(box, nullptr) != GetCurrentThreadId() || !IsController(controller, &processId)) {
-    return false;
-  }
-  // Attached already: start afresh.
-  SendMessageW(box, Registered().detach, reinterpret_cast<WPARAM>(controller), 0);
-  // The hook that brought us here goes at once; the subclass and the
-  // service window need this code for the rest of the process's life.
   HMODULE self = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+  if (GetWindowThreadProcessId(box, nullptr) != GetCurrentThreadId() ||
+      !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                           reinterpret_cast<LPCWSTR>(&SubclassProc), &self) ||
       !HaveService(self)) {
     return false;
   }
-  Watch* watch = g_watches.Take();
-  if (watch == nullptr) return false;
-  watch->box = box;
-  watch->controller = controller;
-  watch->ownerId = processId;
-  watch->owner = OpenProcess(SYNCHRONIZE, FALSE, processId);
-  watch->subclassed = watch->owner != nullptr &&
-                      SetWindowSubclass(box, SubclassProc, reinterpret_cast<UINT_PTR>(controller),
-                                        reinterpret_cast<DWORD_PTR>(watch));
-  if (watch->subclassed) return true;
-  Release(*watch);
-  return false;
+  return Watch(box, controller);
 }
 
 }  // namespace
@@ -189,7 +336,10 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK VulserGetMessage(int code, WPA
   if (code == HC_ACTION && removal == PM_REMOVE && msg->message == Registered().attach) {
     const HWND controller = reinterpret_cast<HWND>(msg->wParam);
     const bool watching = StartWatch(msg->hwnd, controller);
-    PostMessageW(controller, Registered().attached, reinterpret_cast<WPARAM>(msg->hwnd), watching ? 1 : 0);
+    DWORD processId = 0;
+    if (IsController(controller, &processId)) {
+      PostMessageW(controller, Registered().attached, reinterpret_cast<WPARAM>(msg->hwnd), watching ? 1 : 0);
+    }
     msg->message = WM_NULL;  // the box never sees it
   }
   return CallNextHookEx(nullptr, code, removal, lParam);

@@ -1,0 +1,155 @@
+#include "hook_owner.h"
+
+#include "chat/chat_bridge.h"
+#include "hooks/chat_hooks.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_store.h"
+#include "platform/sim/sim_toolkit.h"
+#include "platform/win32/deadline.h"
+#include "platform/win32/hook/hook_protocol.h"
+#include "platform/win32/win32_hooks.h"
+#include "platform/win32/win32_windows.h"
+#include "ui/vulse.h"
+
+#include <memory>
+
+namespace vulser::hookowner {
+
+namespace {
+
+// Thread messages to the owner: hold the next report (wParam 1: close the
+// room, 0: wait for NAME.go).
+constexpr UINT kHoldReport = WM_APP + 1;
+
+HANDLE NamedEvent(const std::string& name, bool create) {
+  return create ? CreateEventA(nullptr, TRUE, FALSE, name.c_str())
+                : OpenEventA(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, name.c_str());
+}
+
+void CloseRoom() {
+  const HWND control = FindWindowA(standin::kControlClass, nullptr);
+  const char room[] = "lobby";
+  COPYDATASTRUCT copy{standin::kClose, sizeof room - 1, const_cast<char*>(room)};
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(control, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, 30000, &answer);
+}
+
+void Hold(const std::string& name, bool closeRoom) {
+  // A report is on its way once a message from another thread waits for us.
+  const win32::Deadline deadline(60000);
+  while (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) == 0 && !deadline.Passed()) Sleep(1);
+  if (HANDLE held = NamedEvent(name + ".held", false); held != nullptr) {
+    SetEvent(held);
+    CloseHandle(held);
+  }
+  if (closeRoom) {
+    CloseRoom();
+  } else if (HANDLE go = NamedEvent(name + ".go", false); go != nullptr) {
+    WaitForSingleObject(go, 60000);
+    CloseHandle(go);
+  }
+}
+
+}  // namespace
+
+int RunOwner(const char* name, const std::string& mode) {
+  namespace sim = vulser::sim;
+  win32::Win32WindowSystem windows;
+  win32::Win32EventLoop events;
+  win32::Win32HookFactory hooks;
+  sim::SimDesktop desktop;
+  sim::SimToolkit toolkit(desktop);
+  sim::SimStore store;
+  std::unique_ptr<ui::Vulse> app;
+  if (mode != "none") {
+    app = std::make_unique<ui::Vulse>(ui::Services{windows, events, hooks, toolkit, toolkit, toolkit, toolkit, store});
+    hooks::Connect(*app);
+    app->Start();
+    const platform::Hwnd box = app->SubClass2().Target();
+    if (box == 0) return 1;
+    if (mode != "command") app->SubClass1().Attach(box);
+    if (mode == "command-newest") {
+      app->SubClass2().Detach();
+      app->SubClass2().Attach(box);
+    }
+  }
+  HANDLE ready = NamedEvent(std::string(name) + ".ready", false);
+  if (ready == nullptr || !SetEvent(ready)) return 1;
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.hwnd == nullptr && msg.message == kHoldReport) Hold(name, msg.wParam != 0);
+    DispatchMessageW(&msg);
+  }
+  return 0;
+}
+
+Owner StartOwner(const std::string& mode) {
+  static int count = 0;
+  Owner owner;
+  owner.name = "vulser-owner-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
+  HANDLE ready = NamedEvent(owner.name + ".ready", true);
+  owner.held = NamedEvent(owner.name + ".held", true);
+  owner.go = NamedEvent(owner.name + ".go", true);
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string line = "\"";  // built step by step: g++ 12 warns wrongly on "..." + std::string
+  line.append(self).append("\" --owner ").append(owner.name).append(" ").append(mode);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &owner.process)) {
+    owner.process = {};
+    return owner;
+  }
+  HANDLE waits[2] = {ready, owner.process.hProcess};
+  const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, 60000);
+  CloseHandle(ready);
+  if (woke != WAIT_OBJECT_0) EndOwner(owner);
+  return owner;
+}
+
+void EndOwner(Owner& owner) {
+  if (owner.process.hProcess != nullptr) {
+    TerminateProcess(owner.process.hProcess, 1);
+    WaitForSingleObject(owner.process.hProcess, 30000);
+    CloseHandle(owner.process.hProcess);
+    CloseHandle(owner.process.hThread);
+  }
+  for (HANDLE event : {owner.held, owner.go}) {
+    if (event != nullptr) CloseHandle(event);
+  }
+  owner = Owner{};
+}
+
+void HoldNextReport(const Owner& owner, bool closeRoom) {
+  PostThreadMessageA(owner.process.dwThreadId, kHoldReport, closeRoom ? 1 : 0, 0);
+}
+
+HWND ControllerOf(const Owner& owner) {
+  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, hook::kControllerClass, nullptr); w != nullptr;
+       w = FindWindowExW(HWND_MESSAGE, w, hook::kControllerClass, nullptr)) {
+    DWORD pid = 0;
+    if (GetWindowThreadProcessId(w, &pid) && pid == owner.process.dwProcessId) return w;
+  }
+  return nullptr;
+}
+
+bool OpenClient(standin::Driver& client) {
+  return client.Start(win32::BesideExecutable(L"standin-client.exe")) &&
+         client.Command(standin::kOpen, "lobby RICHCNTL RICHCNTL _AOL_Listbox _AOL_Icon");
+}
+
+HWND RoomBox() {
+  win32::Win32WindowSystem windows;
+  win32::Win32EventLoop events;
+  chat::ChatBridge chat(windows, events);
+  return reinterpret_cast<HWND>(chat.FindChatInputBox(chat.FindChatRoom()));
+}
+
+std::string Newest(const standin::Driver& client) {
+  const auto lines = client.Received();
+  return lines.empty() ? "(none)" : lines.back().bytes;
+}
+
+bool Faded(const std::string& line) { return line.rfind("<Font Color=#", 0) == 0; }
+
+}  // namespace vulser::hookowner

@@ -1,0 +1,50 @@
+// A separate process that owns hooks on the stand-in client's room box and
+// runs the toolbar's real hook handlers over real windows (the toolbar
+// itself stays in memory): the same program started again with --owner.
+// Shared by hook-check and hook-bench.
+#pragma once
+
+#include "standin_driver.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace vulser::hookowner {
+
+// What the owner attaches before it says it is ready: "none", "command"
+// (SubClass2 on the room's box), "both" (SubClass1 too, as "/auto on" does,
+// so SubClass1 is the newer) or "command-newest" (both, SubClass2 attached
+// again last).
+struct Owner {
+  PROCESS_INFORMATION process{};
+  std::string name;  // names its events, NAME.held and NAME.go:
+  HANDLE held = nullptr;
+  HANDLE go = nullptr;
+};
+
+// In main: `--owner NAME MODE` runs the owner; returns its exit code.
+int RunOwner(const char* name, const std::string& mode);
+
+// This program again as an owner; returns once it has attached (process 0
+// if it did not within a generous bound).
+Owner StartOwner(const std::string& mode);
+void EndOwner(Owner& owner);
+
+// Asks the owner to hold the next report it is sent: it waits until one is
+// on its way, sets the event NAME.held, then either closes the stand-in's
+// room "lobby" (`closeRoom`) or waits for the event NAME.go, and only then
+// takes the report.
+void HoldNextReport(const Owner& owner, bool closeRoom);
+
+// The owner's controller window, for a message that returns once the owner
+// has taken what was sent to it before.
+HWND ControllerOf(const Owner& owner);
+
+// The stand-in client beside this program, with the room "lobby" open.
+bool OpenClient(standin::Driver& client);
+HWND RoomBox();
+std::string Newest(const standin::Driver& client);
+bool Faded(const std::string& line);
+
+}  // namespace vulser::hookowner

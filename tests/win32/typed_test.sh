@@ -1,0 +1,112 @@
+#!/bin/bash
+# The flows a user types, typed for real: keystrokes from xdotool into the
+# stand-in chat client and the toolbar, under Wine with a window manager,
+# judged by the lines the room receives (the stand-in's log).
+#   typed_test.sh STANDIN-CLIENT.EXE VULSER.EXE
+# VULSER_RUN runs a Windows program; DISPLAY is the display to type on.
+set -uo pipefail
+client_exe=$1 vulser_exe=$2
+run=${VULSER_RUN:-wine}
+passed=0 failed=0
+pids=()
+log=$PWD/typed-$$.log
+: >"$log"
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -f "$log"' EXIT
+
+check() {  # check WHAT COMMAND...: one result
+  local what=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL $what"
+    echo "  the room received:"
+    lines | sed 's/^/    /'
+  fi
+}
+
+# Polls COMMAND... until it holds, for a generous minute.
+eventually() {
+  for _ in $(seq 600); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The lines the room received, as text; tags are kept.
+lines() {
+  local room hex micros
+  while read -r room hex micros; do
+    printf '%b\n' "$(sed 's/../\\x&/g' <<<"$hex")"
+  done <"$log"
+}
+count() { lines | wc -l; }
+newest() { lines | tail -n 1; }
+# Line N (from 1) and after: only what this flow made the room receive.
+since() { lines | tail -n +"$1"; }
+visible() { sed 's/<[^>]*>//g'; }
+
+has_line() {  # has_line FROM PATTERN: a line received since FROM matches
+  since "$1" | grep -q -- "$2"
+}
+has_faded() {  # has_faded FROM TEXT: a faded line of TEXT received since FROM
+  since "$1" | grep '^<Font Color=#' | visible | grep -qx -- "$2"
+}
+
+# The toolbar and the command list both carry the program's name.
+named() { xdotool search --onlyvisible --name '^tovrek auto-vulser$' 2>/dev/null; }
+help_open() { (($(named | wc -l) >= 2)); }
+help_has_keyboard() { help_open && [[ $(xdotool getwindowfocus getwindowname 2>/dev/null) == "tovrek auto-vulser" ]]; }
+help_gone() { ! help_open; }
+
+type_line() {  # types TEXT, then Enter, into whatever has the keyboard
+  xdotool type --delay 30 -- "$1"
+  xdotool key Return
+}
+
+windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
+
+"$run" "$client_exe" --room lobby "$(windows_path "$log")" >/dev/null 2>&1 &
+pids+=($!)
+frame=$(timeout 120 xdotool search --sync --name '^stand-in chat client$' | head -n 1)
+check "the stand-in client shows" test -n "$frame"
+"$run" "$vulser_exe" >/dev/null 2>&1 &
+pids+=($!)
+check "the toolbar announces itself" eventually has_line 1 'tovrek auto-vulser by qex - load'
+
+# In the room's own box: a command, a faded line, a command again.
+xdotool windowactivate --sync "$frame"
+from=$(($(count) + 1))
+type_line "/auto on"
+check "\"/auto on\" typed in the room is answered" eventually has_line "$from" 'tovrek auto-vulser - auto vulse on$'
+type_line "hello room"
+check "a line typed in the room is faded" eventually has_faded "$from" "hello room"
+type_line "/auto off"
+check "\"/auto off\" typed in the room is answered" eventually has_line "$from" 'tovrek auto-vulser - auto vulse off$'
+
+# "/help": the command list comes up with the keyboard, Enter or Escape
+# closes it, nothing reaches the room, and the client takes typing at once.
+for key in Return Escape; do
+  from=$(($(count) + 1))
+  type_line "/help"
+  check "the command list has the keyboard ($key)" eventually help_has_keyboard
+  xdotool key "$key"
+  check "$key closes the command list" eventually help_gone
+  type_line "after $key"
+  check "the client takes typing again after $key" eventually has_line "$from" "^after $key\$"
+  check "nothing else reached the room ($key)" test "$(since "$from" | wc -l)" -eq 1
+done
+
+# The toolbar's own text line: clicked, typed, faded into the room.
+toolbar=$(named | head -n 1)
+check "the toolbar's window" test -n "$toolbar"
+from=$(($(count) + 1))
+# The text line lies 4 pixels from the left, 80 down, 14 high (at 96 dpi).
+xdotool mousemove --window "$toolbar" 60 87 click 1
+type_line "from the toolbar"
+check "a line typed on the toolbar is faded into the room" eventually has_faded "$from" "from the toolbar"
+
+echo "$passed passed, $failed failed"
+((failed == 0))
