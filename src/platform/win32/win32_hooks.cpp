@@ -56,9 +56,8 @@ void Unbind(HWND window) {
   DestroyWindow(window);
 }
 
-// The service window of the client thread whose report our handlers run
-// now, for a message box of theirs.
-HWND g_reportService = nullptr;
+// The box whose report our handlers run now, for a message box of theirs.
+HWND g_reportBox = nullptr;
 
 }  // namespace
 
@@ -197,13 +196,13 @@ void Controller::OnReport(HWND box) {
   }
   std::sort(turn.begin(), turn.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   const HWND outerBox = std::exchange(reporting_, box);
-  const HWND outerService = std::exchange(g_reportService, ServiceWindow(GetWindowThreadProcessId(box, nullptr)));
+  const HWND outerReport = std::exchange(g_reportBox, box);
   for (const auto& [hook, order] : turn) {
     const bool still = std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end() && hook->target() == box &&
                        hook->order() == order;
     if (still) hook->Run();
   }
-  g_reportService = outerService;
+  g_reportBox = outerReport;
   reporting_ = outerBox;
   Sync(box);
 }
@@ -391,8 +390,9 @@ bool CopyInto(wchar_t (&to)[N], const std::wstring& from) {
 }  // namespace
 
 bool ShowMessageInReportingClient(const std::wstring& text, const std::wstring& title) {
-  if (g_reportService == nullptr) return false;
-  RemoteMessage call{g_reportService, {}, 0};
+  const HWND service = g_reportBox != nullptr ? ServiceWindow(GetWindowThreadProcessId(g_reportBox, nullptr)) : nullptr;
+  if (service == nullptr) return false;
+  RemoteMessage call{service, {}, 0};
   if (!CopyInto(call.request.title, title) || !CopyInto(call.request.text, text)) return false;
   const HANDLE thread = CreateThread(nullptr, 0, SendRemoteMessage, &call, 0, nullptr);
   if (thread == nullptr) return false;

@@ -40,7 +40,8 @@ struct BoxRecord {
   std::atomic<int> holds;  // the subclass, and each call of it on the stack
   std::atomic<HWND> box;   // read by other threads looking for their own box
   bool subclassed;
-  int running;  // calls of the subclass for this box on the stack
+  HWND service;  // the service window of the box's thread
+  int running;   // calls of the subclass for this box on the stack
   Watcher watchers[kMaxWatchers];
 };
 
@@ -60,6 +61,7 @@ void Release(BoxRecord& record) {
   Boxes::Release(record, [](BoxRecord& r) {
     for (Watcher& w : r.watchers) Clear(w);
     r.box = nullptr;
+    r.service = nullptr;
     r.running = 0;
   });
 }
@@ -165,7 +167,6 @@ void Report(HWND box, Watcher& w, HWND service) {
 // Each active watcher in turn, newest first. One detached meanwhile is not
 // told; one attached meanwhile hears the next Enter.
 void ReportAll(HWND box, BoxRecord& record) {
-  const HWND service = ServiceOfThisThread();
   DWORD below = g_order + 1;
   for (;;) {
     Watcher* next = nullptr;
@@ -174,7 +175,7 @@ void ReportAll(HWND box, BoxRecord& record) {
     }
     if (next == nullptr) return;
     below = next->order;
-    Report(box, *next, service);
+    Report(box, *next, record.service);
   }
 }
 
@@ -231,6 +232,7 @@ bool Watch(HWND box, HWND controller) {
     record = g_boxes.Take();
     if (record == nullptr) return false;
     record->box = box;
+    record->service = ServiceOfThisThread();
     record->subclassed =
         SetWindowSubclass(box, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(record)) != FALSE;
     if (!record->subclassed) {
