@@ -1,12 +1,13 @@
 #!/bin/bash
 # Builds everything and runs every test: the native build (unit tests,
 # scenarios on the in-memory desktop); then the Windows builds. The i686
-# release is packed into a zip, its imports checked against what Windows XP
-# SP3 has, and its tests run under 32-bit Wine (tools/wine32.sh); the x86_64
+# release is packed into a zip, packed again in another folder to check that
+# it is reproducible, its imports checked against what Windows XP SP3 has,
+# and its tests run under 32-bit Wine (tools/wine32.sh); the x86_64
 # build's tests run under Wine with every core busy (tools/loaded.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/deps.sh g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine64 xvfb debootstrap
+bash tools/deps.sh g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 zip wine wine64 xvfb debootstrap
 jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -16,6 +17,7 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
   -DVULSER_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/tools/wine32-run.sh" >/dev/null
 cmake --build build-win32 -j"$jobs" --target all release
+bash tools/check-reproducible.sh build-win32
 bash tools/check-imports.sh build-win32/bin/vulser.exe build-win32/bin/vulser-hook.dll
 
 bash tools/win64-build.sh
