@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -227,11 +228,27 @@ struct UnitWriter {
 // text allows (one byte per character, no wave).
 enum class Path { kReference, kFast };
 
+// Hands a segment's components to `sink(r, g, b, count)` a block at a time.
+template <typename Real, typename Sink>
+void EachBlock(const Segment& seg, const ComponentRamp<Real>& red, const ComponentRamp<Real>& green,
+               const ComponentRamp<Real>& blue, Sink&& sink) {
+  constexpr std::size_t kBlock = 256;
+  std::int32_t r[kBlock], g[kBlock], b[kBlock];
+  for (std::size_t j0 = 0; j0 < seg.count; j0 += kBlock) {
+    const std::size_t count = std::min(kBlock, seg.count - j0);
+    if (seg.count < (std::size_t{1} << 24)) {
+      const auto j = static_cast<std::int32_t>(j0);
+      Components(red, j, count, r), Components(green, j, count, g), Components(blue, j, count, b);
+    } else {
+      ComponentsWide(red, j0, count, r), ComponentsWide(green, j0, count, g), ComponentsWide(blue, j0, count, b);
+    }
+    sink(r, g, b, count);
+  }
+}
+
 template <typename Real>
 void RenderInto(char* data, std::string_view text, std::span<const Segment> segments, bool wave, bool wide) {
   UnitWriter writer{data, 0, wave ? 1U : 0U};
-  constexpr std::size_t kBlock = 256;
-  std::int32_t r[kBlock], g[kBlock], b[kBlock];
   for (const Segment& seg : segments) {
     if (seg.count == 0) continue;
     const ComponentRamp<Real> red(seg.from.red, seg.to.red, seg.count);
@@ -246,25 +263,40 @@ void RenderInto(char* data, std::string_view text, std::span<const Segment> segm
       }
     }
 #endif
-    for (std::size_t j0 = 0; j0 < seg.count; j0 += kBlock) {
-      const std::size_t count = std::min(kBlock, seg.count - j0);
-      if (seg.count < (std::size_t{1} << 24)) {
-        const auto j = static_cast<std::int32_t>(j0);
-        Components(red, j, count, r), Components(green, j, count, g), Components(blue, j, count, b);
-      } else {
-        ComponentsWide(red, j0, count, r), ComponentsWide(green, j0, count, g), ComponentsWide(blue, j0, count, b);
-      }
+    EachBlock(seg, red, green, blue,
+              [&](const std::int32_t* r, const std::int32_t* g, const std::int32_t* b, std::size_t count) {
 #if defined(__SSE2__)
-      if (wide) {
-        writer.WriteAsciiWide(text.data() + writer.pos, r, g, b, count);
-        continue;
-      }
+                if (wide) {
+                  writer.WriteAsciiWide(text.data() + writer.pos, r, g, b, count);
+                  return;
+                }
 #else
-      (void)wide;
+                (void)wide;
 #endif
-      writer.Write(text, r, g, b, count);
-    }
+                writer.Write(text, r, g, b, count);
+              });
   }
+}
+
+// The components RenderInto writes, as colours.
+template <typename Real>
+std::vector<RgbTriple> ColoursOf(std::span<const Segment> segments, std::size_t length) {
+  std::vector<RgbTriple> out;
+  out.reserve(length);
+  for (const Segment& seg : segments) {
+    if (seg.count == 0) continue;
+    const ComponentRamp<Real> red(seg.from.red, seg.to.red, seg.count);
+    const ComponentRamp<Real> green(seg.from.green, seg.to.green, seg.count);
+    const ComponentRamp<Real> blue(seg.from.blue, seg.to.blue, seg.count);
+    EachBlock(seg, red, green, blue,
+              [&](const std::int32_t* r, const std::int32_t* g, const std::int32_t* b, std::size_t count) {
+                for (std::size_t k = 0; k < count; ++k) {
+                  out.push_back({static_cast<std::int16_t>(r[k]), static_cast<std::int16_t>(g[k]),
+                                 static_cast<std::int16_t>(b[k])});
+                }
+              });
+  }
+  return out;
 }
 
 template <typename Real>
@@ -312,6 +344,14 @@ std::array<Segment, N - 1> Dealt(const std::array<RgbTriple, N>& c, std::size_t 
   return segs;
 }
 
+// Fade3's two segments: the first takes half the length, rounded with
+// halves to even (5 -> 2, 7 -> 4).
+std::array<Segment, 2> Halved(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, std::size_t length) {
+  std::size_t first = length / 2;
+  if (length % 2 == 1 && first % 2 == 1) ++first;
+  return {{{a, b, first}, {b, c, length - first}}};
+}
+
 std::string Rgb2(const RgbTriple& a, const RgbTriple& b, std::string_view text, bool wave, Path path) {
   const std::size_t length = utf8::Length(text);
   const Segment segs[] = {{a, b, length}};
@@ -321,11 +361,7 @@ std::string Rgb2(const RgbTriple& a, const RgbTriple& b, std::string_view text, 
 std::string Rgb3(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, std::string_view text, bool wave,
                  Path path) {
   const std::size_t length = utf8::Length(text);
-  // Half the length, rounded with halves to even: 5 -> 2, 7 -> 4.
-  std::size_t first = length / 2;
-  if (length % 2 == 1 && first % 2 == 1) ++first;
-  const Segment segs[] = {{a, b, first}, {b, c, length - first}};
-  return Render<float>(text, length, segs, wave, path);
+  return Render<float>(text, length, Halved(a, b, c, length), wave, path);
 }
 
 std::string Rgb4(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
@@ -388,6 +424,21 @@ std::string FadeN(std::span<const Colour> c, std::string_view text, bool wave, c
     case 3: return Fade3(c[0], c[1], c[2], text, wave);
     case 4: return Fade4(c[0], c[1], c[2], c[3], text, wave, events);
     case 5: return Fade5(c[0], c[1], c[2], c[3], c[4], text, wave, events);
+    default: return {};
+  }
+}
+
+std::vector<RgbTriple> FadeColours(std::span<const Colour> c, std::size_t length) {
+  std::array<RgbTriple, 5> rgb;
+  for (std::size_t i = 0; i < c.size() && i < rgb.size(); ++i) rgb[i] = ColourToRgb(c[i]);
+  switch (c.size()) {
+    case 2: {
+      const Segment segs[] = {{rgb[0], rgb[1], length}};
+      return ColoursOf<double>(segs, length);
+    }
+    case 3: return ColoursOf<float>(Halved(rgb[0], rgb[1], rgb[2], length), length);
+    case 4: return ColoursOf<float>(Dealt<4>({rgb[0], rgb[1], rgb[2], rgb[3]}, length), length);
+    case 5: return ColoursOf<float>(Dealt<5>({rgb[0], rgb[1], rgb[2], rgb[3], rgb[4]}, length), length);
     default: return {};
   }
 }

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vulser {
 
@@ -46,5 +47,10 @@ std::string Fade5(Colour c1, Colour c2, Colour c3, Colour c4, Colour c5, std::st
 // gives the empty text.
 std::string FadeN(std::span<const Colour> colours, std::string_view text, bool wave,
                   const EventPump& events = {});
+
+// The colour FadeN gives each character of a text `length` characters long,
+// in order: the digits of each character's unit, for writers of other
+// markups. Any colour count but 2 to 5 gives none.
+std::vector<RgbTriple> FadeColours(std::span<const Colour> colours, std::size_t length);
 
 }  // namespace vulser

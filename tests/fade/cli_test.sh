@@ -35,6 +35,18 @@ check empty-text 0 '\n' '' -- -c 000000 -c FFFFFF ''
 check dash-dash 0 '<Font Color=#FFFFFF>-\n' '' -- -c 000000 -c FFFFFF -- -
 check wave 0 '<Font Color=#808080><sup>a<Font Color=#FFFFFF></sup>b\n' '' -- --wave -c 000000 -c FFFFFF ab
 check ansi 0 '\e[38;2;128;128;128ma\e[38;2;255;255;255mb\e[0m\n' '' -- --ansi -c 000000 -c FFFFFF ab
+check format-ansi 0 '\e[38;2;128;128;128ma\e[38;2;255;255;255mb\e[0m\n' '' -- --format ansi -c 000000 -c FFFFFF ab
+check format-classic 0 "$ab" '' -- --format classic -c 000000 -c FFFFFF ab
+check format-html 0 '<span style="color:#808080">a</span><span style="color:#ffffff">b</span>\n' '' -- \
+  --format html -c 000000 -c FFFFFF ab
+check format-json-lines 0 '[{"c":"a","rgb":"FFFFFF"}]\n[]\n' 'a\n\n' -- --format=json -c 000000 -c FFFFFF
+check merge 0 '[color=#FF0000]a b[/color]\n' '' -- --merge --format bbcode -c FF0000 -c FF0000 a b
+check unknown-format 2 '' '' -- --format rtf -c 000000 -c FFFFFF ab
+check wave-without-tags 2 '' '' -- --wave --format bbcode -c 000000 -c FFFFFF ab
+check wave-in-ansi 2 '' '' -- --wave --ansi -c 000000 -c FFFFFF ab
+check merge-json 2 '' '' -- --merge --format json -c 000000 -c FFFFFF ab
+check ansi-and-format 2 '' '' -- --ansi --format html -c 000000 -c FFFFFF ab
+check format-missing 2 '' '' -- -c 000000 -c FFFFFF --format
 check stdin-lines 0 "$ab"'\n<Font Color=#FFFFFF>c\n' 'ab\r\n\nc\n' -- -c 000000 -c FFFFFF
 check stdin-utf8 0 '<Font Color=#FFFFFF>\xc3\xa9\n' '\xc3\xa9' -- -c 000000 -c FFFFFF
 check one-colour 2 '' '' -- -c 000000 ab
@@ -46,6 +58,7 @@ check unknown-option 2 '' '' -- --shiny -c 000000 -c FFFFFF ab
 # Windows passes arguments as UTF-16, which cannot hold a broken byte.
 [[ -z $VULSER_RUN ]] && check bad-utf8-arg 2 '' '' -- -c 000000 -c FFFFFF "$(printf 'a\xff')"
 check bad-utf8-stdin 2 '' 'fine\nbro\xc3ken\n' -- -c 000000 -c FFFFFF
+check bad-utf8-json 2 '' 'fine\n\xff\n' -- --format json -c 000000 -c FFFFFF
 check surrogate 2 '' '\xed\xa0\x80' -- -c 000000 -c FFFFFF
 
 # Output that cannot be written: one line on standard error and status 1.

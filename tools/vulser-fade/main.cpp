@@ -1,8 +1,11 @@
 // vulser-fade: fades text from the command line or standard input.
 //
-//   vulser-fade [--wave] [--ansi] -c COLOUR -c COLOUR [-c COLOUR ...] [TEXT ...]
-#include "fade/fade.h"
+//   vulser-fade [--format NAME] [--wave] [--merge] -c COLOUR -c COLOUR [-c COLOUR ...] [TEXT ...]
+#include "formats.h"
+
 #include "fade/utf8.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cerrno>
 #include <cstdio>
@@ -23,12 +26,20 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vulser-fade [--wave] [--ansi] -c COLOUR -c COLOUR [-c COLOUR ...] [TEXT ...]\n"
+    "usage: vulser-fade [--format NAME] [--wave] [--merge] -c COLOUR -c COLOUR [-c COLOUR ...] [TEXT ...]\n"
     "  COLOUR  six hex digits red, green, blue (FF8000 or #ff8000); 2 to 5 colours\n"
     "  TEXT    the words to fade, joined by single blanks; without TEXT every line\n"
     "          of standard input (UTF-8) is faded on its own\n"
-    "  --wave  raise and lower the characters with <sup>/<sub> tags\n"
-    "  --ansi  show the fade in 24-bit terminal colours instead of printing HTML\n";
+    "  --format NAME  what to write each line as:\n"
+    "           classic        chat HTML, <Font Color=#RRGGBB> per character (the default)\n"
+    "           html           <span style=\"color:#rrggbb\"> per character\n"
+    "           bbcode         [color=#RRGGBB]c[/color]\n"
+    "           minimessage    <#rrggbb>c\n"
+    "           ampersand-hex  &#RRGGBBc\n"
+    "           ansi           24-bit terminal colours (also --ansi)\n"
+    "           json           an array of {\"c\": \"x\", \"rgb\": \"RRGGBB\"}, one per character\n"
+    "  --wave   raise and lower the characters in turn (classic, html, json)\n"
+    "  --merge  neighbours of one colour share a tag, blanks take none (all but json)\n";
 
 struct Failure {
   std::string message;
@@ -59,28 +70,6 @@ std::optional<vulser::Colour> ParseColour(std::string_view text) {
     rgb[i] = value;
   }
   return vulser::RgbToColour(rgb[0], rgb[1], rgb[2]);
-}
-
-// Shows a FadeHtml as coloured terminal text: every unit is the fixed head,
-// six digits, ">", an optional wave tag and one character.
-std::string ToAnsi(std::string_view html, bool wave) {
-  std::string out;
-  std::size_t pos = 0;
-  while (pos + 20 <= html.size()) {
-    const std::string_view digits = html.substr(pos + 13, 6);
-    pos += 20;
-    if (wave) pos += html[pos + 1] == '/' ? 6 : 5;
-    const std::size_t n = vulser::utf8::CharBytes(html, pos);
-    out += "\x1b[38;2;";
-    for (int i = 0; i < 3; ++i) {
-      out += std::to_string(static_cast<int>(vulser::HexTextValue(digits.substr(2 * i, 2))));
-      out += i < 2 ? ';' : 'm';
-    }
-    out.append(html.substr(pos, n));
-    pos += n;
-  }
-  if (!out.empty()) out += "\x1b[0m";
-  return out;
 }
 
 #ifdef _WIN32
@@ -128,35 +117,48 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }
 
 int Run(const std::vector<std::string>& argv) {
-  const int argc = static_cast<int>(argv.size());
-  bool wave = false;
-  bool ansi = false;
-  bool optionsDone = false;
+  namespace formats = vulser::formats;
+  std::string formatName = "classic";
+  bool help = false, ansi = false;
+  formats::Options options;
+  CLI::App app;
+  app.set_help_flag();
+  app.add_flag("-h,--help", help);
+  // Read raw: bound to a vector, CLI11 would take a lone "" for no values.
+  const auto* colourOption = app.add_option("-c")->type_name("COLOUR")->take_all();
+  auto* format = app.add_option("--format", formatName)->type_name("NAME");
+  app.add_flag("--ansi", ansi)->excludes(format);
+  app.add_flag("--wave", options.wave);
+  app.add_flag("--merge", options.merge);
+  const auto* textOption = app.add_option("TEXT")->expected(0, -1)->allow_extra_args();
+  // CLI11 takes the arguments after the program's name, last first.
+  std::vector<std::string> args(argv.rbegin(), argv.rend() - (argv.empty() ? 0 : 1));
+  try {
+    app.parse(args);
+  } catch (const CLI::ParseError& e) {
+    throw Failure{e.what()};
+  }
+  if (help) {
+    Write(kUsage);
+    if (std::fflush(stdout) != 0) throw WriteFailure{errno};
+    return 0;
+  }
+  const std::vector<std::string>& colourTexts = colourOption->results();
+  const std::vector<std::string>& words = textOption->results();
+  if (ansi) formatName = "ansi";
+  const auto chosen = formats::FormatNamed(formatName);
+  if (!chosen) throw Failure{"unknown format: " + formatName};
+  if (options.wave && !formats::ShowsWave(*chosen)) {
+    throw Failure{"--wave: " + formatName + " cannot show the wave"};
+  }
+  if (options.merge && !formats::Merges(*chosen)) {
+    throw Failure{"--merge: " + formatName + " keeps one object per character"};
+  }
   std::vector<vulser::Colour> colours;
-  std::vector<std::string> words;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
-      words.emplace_back(arg);
-    } else if (arg == "--") {
-      optionsDone = true;
-    } else if (arg == "--wave") {
-      wave = true;
-    } else if (arg == "--ansi") {
-      ansi = true;
-    } else if (arg == "-h" || arg == "--help") {
-      Write(kUsage);
-      if (std::fflush(stdout) != 0) throw WriteFailure{errno};
-      return 0;
-    } else if (arg == "-c") {
-      if (i + 1 == argc) throw Failure{"-c needs a colour"};
-      const std::string_view value = argv[++i];
-      const auto colour = ParseColour(value);
-      if (!colour) throw Failure{"not a colour (six hex digits red, green, blue): " + std::string(value)};
-      colours.push_back(*colour);
-    } else {
-      throw Failure{"unknown option: " + std::string(arg)};
-    }
+  for (const auto& text : colourTexts) {
+    const auto colour = ParseColour(text);
+    if (!colour) throw Failure{"not a colour (six hex digits red, green, blue): " + text};
+    colours.push_back(*colour);
   }
   if (colours.size() < 2 || colours.size() > 5) {
     throw Failure{"give 2 to 5 colours with -c, not " + std::to_string(colours.size())};
@@ -190,12 +192,7 @@ int Run(const std::vector<std::string>& argv) {
 
   // One line at a time: at most one fade is held.
   for (const auto& line : lines) {
-    const std::string html = vulser::FadeN(colours, line, wave);
-    if (ansi) {
-      Write(ToAnsi(html, wave));
-    } else {
-      Write(html);
-    }
+    Write(formats::Write(*chosen, colours, line, options));
     Write("\n");
   }
   if (std::fflush(stdout) != 0) throw WriteFailure{errno};
