@@ -35,12 +35,46 @@ if [[ ${1:-} == umount ]]; then
   exit 0
 fi
 
-mirror=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-[[ -n $mirror ]] || mirror=$(awk '/^deb / { print $2; exit }' /etc/apt/sources.list 2>/dev/null || true)
-mirror=${mirror:-http://deb.debian.org/debian}
+# The Debian mirror this machine's apt takes bookworm from: the first "deb"
+# entry for that suite, in deb822 .sources files or one-line .list files.
+machine_mirror() {
+  local file found=
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [[ -r $file ]] || continue
+    found=$(awk 'BEGIN { RS = "" }
+      { deb = 0; suite = 0; uri = ""
+        n = split($0, lines, "\n")
+        for (i = 1; i <= n; i++) {
+          m = split(lines[i], w, /[ \t]+/)
+          for (j = 2; j <= m; j++) {
+            if (w[1] == "Types:" && w[j] == "deb") deb = 1
+            if (w[1] == "Suites:" && w[j] == "bookworm") suite = 1
+          }
+          if (w[1] == "URIs:") uri = w[2]
+        }
+        if (deb && suite && uri != "") { print uri; exit } }' "$file")
+    [[ -n $found ]] && { echo "$found"; return; }
+  done
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [[ -r $file ]] || continue
+    found=$(sed 's/\[[^]]*\]//' "$file" | awk '$1 == "deb" && $3 == "bookworm" { print $2; exit }')
+    [[ -n $found ]] && { echo "$found"; return; }
+  done
+  return 0
+}
+
+# Sets $mirror for the steps that download, or ends here.
+use_mirror() {
+  [[ -n ${mirror:-} ]] && return
+  mirror=$(machine_mirror)
+  [[ -n $mirror ]] && return
+  say "this machine's apt sources (/etc/apt/sources.list, /etc/apt/sources.list.d/) name no mirror for Debian bookworm; add one there"
+  exit 1
+}
 
 # 1. The i386 base system, unpacked (its programs run from step 3 on).
 if [[ ! -e $base/.unpacked ]]; then
+  use_mirror
   say "unpacking Debian bookworm i386 into $root (debootstrap, from $mirror)"
   rm -rf "$root"
   mkdir -p "$base"
@@ -56,6 +90,7 @@ else
   qemu=$base/qemu/usr/bin/qemu-i386
   if [[ ! -x $qemu ]]; then
     say "the kernel runs no 32-bit programs: fetching qemu-user from bookworm-backports"
+    use_mirror
     apt=$base/qemu-apt
     mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial"
     echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror bookworm-backports main" \

@@ -1,7 +1,8 @@
 #include "chat/chat_bridge.h"
 
+#include "fade/ascii.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace vulser::chat {
 
@@ -73,13 +74,9 @@ void ChatBridge::ClearChatDisplay() {
 }
 
 Hwnd ChatBridge::FindChildWithClassPrefix(Hwnd parent, std::string_view name) {
-  const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
   for (Hwnd w = windows_.GetWindow(parent, kGwChild); w != 0; w = windows_.GetWindow(w, kGwHwndNext)) {
     const std::string cls = ReadClassName(w);
-    if (cls.size() >= name.size() &&
-        std::equal(name.begin(), name.end(), cls.begin(), [&](char a, char b) { return lower(a) == lower(b); })) {
-      return w;
-    }
+    if (ascii::SameIgnoringCase(std::string_view(cls).substr(0, name.size()), name)) return w;
   }
   return 0;
 }

@@ -31,9 +31,6 @@ class ChatBridge {
   Hwnd FindChildWithClassPrefix(Hwnd parent, std::string_view name);
   std::string ReadClassName(Hwnd window);
 
-  platform::WindowSystem& Windows() { return windows_; }
-  platform::EventLoop& Events() { return events_; }
-
   // The longest text GetBoxText reads: a box that claims more is read up to
   // this many bytes, so a broken answer cannot exhaust memory.
   static constexpr std::intptr_t kMaxBoxText = 1 << 24;

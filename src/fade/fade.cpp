@@ -64,8 +64,8 @@ struct ComponentRamp {
                                static_cast<double>(n))) {}
 };
 
-// Components of characters j0 + 1 .. j0 + count of a segment, written as
-// bytes. Kept free of branches so that the compiler vectorises it.
+// Components of characters j0 + 1 .. j0 + count of a segment shorter than
+// kLongSegment. Kept free of branches so that the compiler vectorises it.
 template <typename Real>
 void Components(const ComponentRamp<Real>& ramp, std::int32_t j0, std::size_t count, std::int32_t* out) {
   for (std::size_t k = 0; k < count; ++k) {
@@ -77,10 +77,10 @@ void Components(const ComponentRamp<Real>& ramp, std::int32_t j0, std::size_t co
   }
 }
 
-// The same for segments too long for that (16.7 million characters and up):
-// the product is formed in double, where it is exact, and rounded once.
+// The same for a segment of kLongSegment characters or more: the product is
+// formed in double, where it is exact, and rounded once.
 template <typename Real>
-void ComponentsWide(const ComponentRamp<Real>& ramp, std::size_t j0, std::size_t count, std::int32_t* out) {
+void ComponentsLong(const ComponentRamp<Real>& ramp, std::size_t j0, std::size_t count, std::int32_t* out) {
   for (std::size_t k = 0; k < count; ++k) {
     const Real product = static_cast<Real>(static_cast<double>(j0 + k + 1) * static_cast<double>(ramp.step));
     out[k] = static_cast<std::int32_t>(RoundHalfEven(static_cast<Real>(ramp.start + product)));
@@ -97,7 +97,7 @@ std::size_t WaveBytes(std::size_t length) {
 // stores: the 13-byte head (as 16 bytes, the last three overwritten next) and
 // the eight bytes of digits, ">" and the character.
 struct UnitWriter {
-  // The head padded to 16 bytes for one wide store.
+  // The head padded to 16 bytes for one 16-byte store.
   static constexpr std::array<char, 16> kHead16 = [] {
     std::array<char, 16> bytes{};
     for (std::size_t i = 0; i < kUnitHead.size(); ++i) bytes[i] = kUnitHead[i];
@@ -156,7 +156,7 @@ struct UnitWriter {
   }
 
   // WriteAscii eight units at a time.
-  void WriteAsciiWide(const char* chars, const std::int32_t* r, const std::int32_t* g, const std::int32_t* b,
+  void WriteAsciiSse2(const char* chars, const std::int32_t* r, const std::int32_t* g, const std::int32_t* b,
                       std::size_t count) {
     const auto load = [](const std::int32_t* c) {
       return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)),
@@ -169,8 +169,9 @@ struct UnitWriter {
   }
 
   // The same with the components made on the way, in single precision
-  // exactly as Components makes them, for a whole segment shorter than 2^24.
-  void WriteRampWide(const char* chars, const ComponentRamp<float> (&ramps)[3], std::size_t count) {
+  // exactly as Components makes them, for a whole segment shorter than
+  // kLongSegment.
+  void WriteRampSse2(const char* chars, const ComponentRamp<float> (&ramps)[3], std::size_t count) {
     const __m128 magic = _mm_set1_ps(12582912.0F);  // as in RoundHalfEven
     __m128 start[3], step[3];
     for (int c = 0; c < 3; ++c) start[c] = _mm_set1_ps(ramps[c].start), step[c] = _mm_set1_ps(ramps[c].step);
@@ -224,54 +225,55 @@ struct UnitWriter {
   }
 };
 
-// Which writer: the reference, one unit at a time, or the fast one where the
-// text allows (one byte per character, no wave).
-enum class Path { kReference, kFast };
-
 // Hands a segment's components to `sink(r, g, b, count)` a block at a time.
+// Segments of `longSegment` characters or more (kLongSegment, but for
+// tests) take ComponentsLong.
 template <typename Real, typename Sink>
 void EachBlock(const Segment& seg, const ComponentRamp<Real>& red, const ComponentRamp<Real>& green,
-               const ComponentRamp<Real>& blue, Sink&& sink) {
+               const ComponentRamp<Real>& blue, std::size_t longSegment, Sink&& sink) {
   constexpr std::size_t kBlock = 256;
   std::int32_t r[kBlock], g[kBlock], b[kBlock];
   for (std::size_t j0 = 0; j0 < seg.count; j0 += kBlock) {
     const std::size_t count = std::min(kBlock, seg.count - j0);
-    if (seg.count < (std::size_t{1} << 24)) {
+    if (seg.count >= longSegment) {
+      ComponentsLong(red, j0, count, r), ComponentsLong(green, j0, count, g), ComponentsLong(blue, j0, count, b);
+    } else {
       const auto j = static_cast<std::int32_t>(j0);
       Components(red, j, count, r), Components(green, j, count, g), Components(blue, j, count, b);
-    } else {
-      ComponentsWide(red, j0, count, r), ComponentsWide(green, j0, count, g), ComponentsWide(blue, j0, count, b);
     }
     sink(r, g, b, count);
   }
 }
 
+// Each segment's components: eight at a time in SSE2 straight into the
+// writer where that holds (single precision, one byte per character, no
+// wave, a short segment), else a block at a time.
 template <typename Real>
-void RenderInto(char* data, std::string_view text, std::span<const Segment> segments, bool wave, bool wide) {
+void RenderInto(char* data, std::string_view text, std::span<const Segment> segments, bool wave,
+                bool oneBytePerChar, std::size_t longSegment) {
   UnitWriter writer{data, 0, wave ? 1U : 0U};
   for (const Segment& seg : segments) {
     if (seg.count == 0) continue;
     const ComponentRamp<Real> red(seg.from.red, seg.to.red, seg.count);
     const ComponentRamp<Real> green(seg.from.green, seg.to.green, seg.count);
     const ComponentRamp<Real> blue(seg.from.blue, seg.to.blue, seg.count);
+    const bool isLong = seg.count >= longSegment;
 #if defined(__SSE2__)
     if constexpr (std::is_same_v<Real, float>) {
-      if (wide && seg.count < (std::size_t{1} << 24)) {
+      if (oneBytePerChar && !isLong) {
         const ComponentRamp<float> ramps[3] = {red, green, blue};
-        writer.WriteRampWide(text.data() + writer.pos, ramps, seg.count);
+        writer.WriteRampSse2(text.data() + writer.pos, ramps, seg.count);
         continue;
       }
     }
 #endif
-    EachBlock(seg, red, green, blue,
+    EachBlock(seg, red, green, blue, longSegment,
               [&](const std::int32_t* r, const std::int32_t* g, const std::int32_t* b, std::size_t count) {
 #if defined(__SSE2__)
-                if (wide) {
-                  writer.WriteAsciiWide(text.data() + writer.pos, r, g, b, count);
+                if (oneBytePerChar) {
+                  writer.WriteAsciiSse2(text.data() + writer.pos, r, g, b, count);
                   return;
                 }
-#else
-                (void)wide;
 #endif
                 writer.Write(text, r, g, b, count);
               });
@@ -288,7 +290,7 @@ std::vector<RgbTriple> ColoursOf(std::span<const Segment> segments, std::size_t 
     const ComponentRamp<Real> red(seg.from.red, seg.to.red, seg.count);
     const ComponentRamp<Real> green(seg.from.green, seg.to.green, seg.count);
     const ComponentRamp<Real> blue(seg.from.blue, seg.to.blue, seg.count);
-    EachBlock(seg, red, green, blue,
+    EachBlock(seg, red, green, blue, kLongSegment,
               [&](const std::int32_t* r, const std::int32_t* g, const std::int32_t* b, std::size_t count) {
                 for (std::size_t k = 0; k < count; ++k) {
                   out.push_back({static_cast<std::int16_t>(r[k]), static_cast<std::int16_t>(g[k]),
@@ -301,27 +303,24 @@ std::vector<RgbTriple> ColoursOf(std::span<const Segment> segments, std::size_t 
 
 template <typename Real>
 std::string Render(std::string_view text, std::size_t length, std::span<const Segment> segments, bool wave,
-                   Path path) {
+                   std::size_t longSegment) {
   const std::size_t size = kUnitHead.size() * length + 7 * length + text.size() + (wave ? WaveBytes(length) : 0);
-  // One byte per character: each unit is the 21-byte ASCII one.
-  const bool wide =
-      path == Path::kFast && !wave && length == text.size() && std::endian::native == std::endian::little;
+  // Every unit is then the 21-byte one of WriteAscii.
+  const bool oneBytePerChar = !wave && length == text.size() && std::endian::native == std::endian::little;
   std::string out;
 #if defined(__cpp_lib_string_resize_and_overwrite)
-  if (path == Path::kFast) {
-    // Every byte is written once, with no zero fill before. (The capacity
-    // comes first: GCC 12's library sizes the string wrongly when the call
-    // itself has to grow it.)
-    out.reserve(size);
-    out.resize_and_overwrite(size, [&](char* data, std::size_t n) {
-      RenderInto<Real>(data, text, segments, wave, wide);
-      return n;
-    });
-    return out;
-  }
-#endif
+  // Every byte is written once, with no zero fill before. (The capacity
+  // comes first: GCC 12's library sizes the string wrongly when the call
+  // itself has to grow it.)
+  out.reserve(size);
+  out.resize_and_overwrite(size, [&](char* data, std::size_t n) {
+    RenderInto<Real>(data, text, segments, wave, oneBytePerChar, longSegment);
+    return n;
+  });
+#else
   out.resize(size);
-  RenderInto<Real>(out.data(), text, segments, wave, wide);
+  RenderInto<Real>(out.data(), text, segments, wave, oneBytePerChar, longSegment);
+#endif
   return out;
 }
 
@@ -352,51 +351,51 @@ std::array<Segment, 2> Halved(const RgbTriple& a, const RgbTriple& b, const RgbT
   return {{{a, b, first}, {b, c, length - first}}};
 }
 
-std::string Rgb2(const RgbTriple& a, const RgbTriple& b, std::string_view text, bool wave, Path path) {
+std::string Rgb2(const RgbTriple& a, const RgbTriple& b, std::string_view text, bool wave, std::size_t longSegment) {
   const std::size_t length = utf8::Length(text);
   const Segment segs[] = {{a, b, length}};
-  return Render<double>(text, length, segs, wave, path);
+  return Render<double>(text, length, segs, wave, longSegment);
 }
 
 std::string Rgb3(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, std::string_view text, bool wave,
-                 Path path) {
+                 std::size_t longSegment) {
   const std::size_t length = utf8::Length(text);
-  return Render<float>(text, length, Halved(a, b, c, length), wave, path);
+  return Render<float>(text, length, Halved(a, b, c, length), wave, longSegment);
 }
 
 std::string Rgb4(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
-                 std::string_view text, bool wave, const EventPump& events, Path path) {
+                 std::string_view text, bool wave, const EventPump& events, std::size_t longSegment) {
   const std::size_t length = utf8::Length(text);
   DealingPasses(length, 3, events);
-  return Render<float>(text, length, Dealt<4>({a, b, c, d}, length), wave, path);
+  return Render<float>(text, length, Dealt<4>({a, b, c, d}, length), wave, longSegment);
 }
 
 std::string Rgb5(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
-                 const RgbTriple& e, std::string_view text, bool wave, const EventPump& events, Path path) {
+                 const RgbTriple& e, std::string_view text, bool wave, const EventPump& events, std::size_t longSegment) {
   const std::size_t length = utf8::Length(text);
   DealingPasses(length, 4, events);
-  return Render<float>(text, length, Dealt<5>({a, b, c, d, e}, length), wave, path);
+  return Render<float>(text, length, Dealt<5>({a, b, c, d, e}, length), wave, longSegment);
 }
 
 }  // namespace
 
 std::string FadeRgb2(const RgbTriple& a, const RgbTriple& b, std::string_view text, bool wave) {
-  return Rgb2(a, b, text, wave, Path::kFast);
+  return Rgb2(a, b, text, wave, kLongSegment);
 }
 
 std::string FadeRgb3(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, std::string_view text,
                      bool wave) {
-  return Rgb3(a, b, c, text, wave, Path::kFast);
+  return Rgb3(a, b, c, text, wave, kLongSegment);
 }
 
 std::string FadeRgb4(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
                      std::string_view text, bool wave, const EventPump& events) {
-  return Rgb4(a, b, c, d, text, wave, events, Path::kFast);
+  return Rgb4(a, b, c, d, text, wave, events, kLongSegment);
 }
 
 std::string FadeRgb5(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
                      const RgbTriple& e, std::string_view text, bool wave, const EventPump& events) {
-  return Rgb5(a, b, c, d, e, text, wave, events, Path::kFast);
+  return Rgb5(a, b, c, d, e, text, wave, events, kLongSegment);
 }
 
 std::string Fade2(Colour c1, Colour c2, std::string_view text, bool wave) {
@@ -418,14 +417,29 @@ std::string Fade5(Colour c1, Colour c2, Colour c3, Colour c4, Colour c5, std::st
                   wave, events);
 }
 
-std::string FadeN(std::span<const Colour> c, std::string_view text, bool wave, const EventPump& events) {
+namespace {
+
+std::string FadeEntry(std::span<const Colour> c, std::string_view text, bool wave, const EventPump& events,
+                      std::size_t longSegment) {
+  const auto rgb = [c](std::size_t i) { return ColourToRgb(c[i]); };
   switch (c.size()) {
-    case 2: return Fade2(c[0], c[1], text, wave);
-    case 3: return Fade3(c[0], c[1], c[2], text, wave);
-    case 4: return Fade4(c[0], c[1], c[2], c[3], text, wave, events);
-    case 5: return Fade5(c[0], c[1], c[2], c[3], c[4], text, wave, events);
+    case 2: return Rgb2(rgb(0), rgb(1), text, wave, longSegment);
+    case 3: return Rgb3(rgb(0), rgb(1), rgb(2), text, wave, longSegment);
+    case 4: return Rgb4(rgb(0), rgb(1), rgb(2), rgb(3), text, wave, events, longSegment);
+    case 5: return Rgb5(rgb(0), rgb(1), rgb(2), rgb(3), rgb(4), text, wave, events, longSegment);
     default: return {};
   }
+}
+
+}  // namespace
+
+std::string FadeN(std::span<const Colour> colours, std::string_view text, bool wave, const EventPump& events) {
+  return FadeEntry(colours, text, wave, events, kLongSegment);
+}
+
+std::string FadeNWithLongSegmentsFrom(std::size_t longSegment, std::span<const Colour> colours,
+                                      std::string_view text, bool wave) {
+  return FadeEntry(colours, text, wave, {}, std::min(longSegment, kLongSegment));
 }
 
 std::vector<RgbTriple> FadeColours(std::span<const Colour> c, std::size_t length) {
@@ -442,26 +456,5 @@ std::vector<RgbTriple> FadeColours(std::span<const Colour> c, std::size_t length
     default: return {};
   }
 }
-
-namespace reference {
-
-std::string Fade2(Colour c1, Colour c2, std::string_view text, bool wave) {
-  return Rgb2(ColourToRgb(c1), ColourToRgb(c2), text, wave, Path::kReference);
-}
-
-std::string Fade3(Colour c1, Colour c2, Colour c3, std::string_view text, bool wave) {
-  return Rgb3(ColourToRgb(c1), ColourToRgb(c2), ColourToRgb(c3), text, wave, Path::kReference);
-}
-
-std::string Fade4(Colour c1, Colour c2, Colour c3, Colour c4, std::string_view text, bool wave) {
-  return Rgb4(ColourToRgb(c1), ColourToRgb(c2), ColourToRgb(c3), ColourToRgb(c4), text, wave, {}, Path::kReference);
-}
-
-std::string Fade5(Colour c1, Colour c2, Colour c3, Colour c4, Colour c5, std::string_view text, bool wave) {
-  return Rgb5(ColourToRgb(c1), ColourToRgb(c2), ColourToRgb(c3), ColourToRgb(c4), ColourToRgb(c5), text, wave, {},
-              Path::kReference);
-}
-
-}  // namespace reference
 
 }  // namespace vulser

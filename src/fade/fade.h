@@ -34,15 +34,6 @@ std::string FadeRgb4(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c,
 std::string FadeRgb5(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
                      const RgbTriple& e, std::string_view text, bool wave, const EventPump& events);
 
-// The plain writer, one unit at a time, that the fades above must match byte
-// for byte wherever they take a faster road: for tests and benchmarks.
-namespace reference {
-std::string Fade2(Colour c1, Colour c2, std::string_view text, bool wave);
-std::string Fade3(Colour c1, Colour c2, Colour c3, std::string_view text, bool wave);
-std::string Fade4(Colour c1, Colour c2, Colour c3, Colour c4, std::string_view text, bool wave);
-std::string Fade5(Colour c1, Colour c2, Colour c3, Colour c4, Colour c5, std::string_view text, bool wave);
-}  // namespace reference
-
 // The entry for colours.size() (2 to 5): Fade2 .. Fade5. Any other count
 // gives the empty text.
 std::string FadeN(std::span<const Colour> colours, std::string_view text, bool wave,
@@ -52,5 +43,16 @@ std::string FadeN(std::span<const Colour> colours, std::string_view text, bool w
 // in order: the digits of each character's unit, for writers of other
 // markups. Any colour count but 2 to 5 gives none.
 std::vector<RgbTriple> FadeColours(std::span<const Colour> colours, std::size_t length);
+
+// A segment of this many characters or more is worked out with each
+// character's number in double precision: single precision holds whole
+// numbers exactly only below 2^24.
+inline constexpr std::size_t kLongSegment = std::size_t{1} << 24;
+
+// FadeN with the road of long segments taken from `longSegment` characters
+// on (kLongSegment at the most). The bytes are the same at any length, so
+// tests check that road on short texts.
+std::string FadeNWithLongSegmentsFrom(std::size_t longSegment, std::span<const Colour> colours,
+                                      std::string_view text, bool wave);
 
 }  // namespace vulser

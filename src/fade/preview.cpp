@@ -1,20 +1,13 @@
 #include "fade/preview.h"
 
+#include "fade/ascii.h"
 #include "fade/utf8.h"
-
-#include <cctype>
 
 namespace vulser {
 
 namespace {
 
 constexpr std::string_view kLineBreak = "+chr13+";
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // The first `n` characters (code points) of the text, or all of it.
 std::string_view Chars(std::string_view text, std::size_t n) {
@@ -28,7 +21,7 @@ struct Pen {
 };
 
 void ApplyTag(DrawingSurface& surface, std::string_view tagText, Pen& pen) {
-  const std::string tag = Lower(tagText);
+  const std::string tag = ascii::Lower(tagText);
   if (tag == "u" || tag == "/u") {
     surface.SetUnderline(tag == "u");
   } else if (tag == "s" || tag == "/s") {

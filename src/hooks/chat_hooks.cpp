@@ -1,11 +1,12 @@
 #include "hooks/chat_hooks.h"
 
+#include "fade/ascii.h"
 #include "fade/fade.h"
 #include "ui/announcement.h"
 #include "ui/vulse.h"
 
-#include <cctype>
 #include <functional>
+#include <optional>
 
 namespace vulser::hooks {
 
@@ -77,48 +78,62 @@ const Command kCommands[] = {
 };
 
 bool ContainsAny(const std::string& text, std::initializer_list<std::string_view> needles) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = ascii::Lower(text);
   for (const auto needle : needles) {
     if (lower.find(needle) != std::string::npos) return true;
   }
   return false;
 }
 
+// The input box of the room on top when an Enter comes, and its text:
+// both handlers act on the Enter alone and look the box up afresh.
+struct InputBox {
+  platform::Hwnd window;
+  std::string text;
+};
+
+std::optional<InputBox> EnterIn(ui::Vulse& app, std::uint32_t wParam) {
+  if (wParam != 13) return std::nullopt;
+  chat::ChatBridge& chat = app.Chat();
+  const platform::Hwnd box = chat.FindChatInputBox(chat.FindChatRoom());
+  return InputBox{box, chat.GetBoxText(box)};
+}
+
+// The box emptied, then given its new line.
+void Rewrite(chat::ChatBridge& chat, platform::Hwnd box, const std::string& line) {
+  chat.SetBoxText(box, "");
+  chat.SetBoxText(box, line);
+}
+
 }  // namespace
 
 void CommandHook(ui::Vulse& app, std::uint32_t wParam) {
-  if (wParam != 13) return;
-  chat::ChatBridge& chat = app.Chat();
-  const platform::Hwnd box = chat.FindChatInputBox(chat.FindChatRoom());
-  const std::string text = chat.GetBoxText(box);
+  const auto box = EnterIn(app, wParam);
+  if (!box) return;
   for (const Command& command : kCommands) {
     const std::string_view key = command.text;
-    const bool matches = command.prefix ? text.compare(0, key.size(), key) == 0 : text == key;
+    const bool matches = command.prefix ? box->text.compare(0, key.size(), key) == 0 : box->text == key;
     if (!matches) continue;
-    const std::string reply = command.run(app, box, command.prefix ? text.substr(key.size()) : std::string());
-    chat.SetBoxText(box, "");
-    chat.SetBoxText(box, reply);
+    const std::string reply =
+        command.run(app, box->window, command.prefix ? box->text.substr(key.size()) : std::string());
+    Rewrite(app.Chat(), box->window, reply);
     return;  // the reply line matches no command: one command per Enter
   }
 }
 
 void AutoFadeHook(ui::Vulse& app, std::uint32_t wParam) {
-  if (wParam != 13) return;
-  chat::ChatBridge& chat = app.Chat();
-  const platform::Hwnd box = chat.FindChatInputBox(chat.FindChatRoom());
-  const std::string text = chat.GetBoxText(box);
+  const auto box = EnterIn(app, wParam);
+  if (!box) return;
   // Commands and lines that already carry chat HTML go out as typed.
-  if (!text.empty() && text[0] == '/') return;
-  if (ContainsAny(text, {"<font color=", "<body link=", "<a href="})) return;
+  if (!box->text.empty() && box->text[0] == '/') return;
+  if (ContainsAny(box->text, {"<font color=", "<body link=", "<a href="})) return;
   // Always all five swatches, whatever the toolbar's colour count.
   const std::string html = Fade5(app.SwatchColour(1), app.SwatchColour(2), app.SwatchColour(3), app.SwatchColour(4),
-                                 app.SwatchColour(5), text, false, [&app] { app.DoEvents(); });
+                                 app.SwatchColour(5), box->text, false, [&app] { app.DoEvents(); });
   // Off for the two writes, so they do not come back through this handler.
   app.SubClass1().Detach();
-  chat.SetBoxText(box, "");
-  chat.SetBoxText(box, html);
-  app.SubClass1().Attach(box);
+  Rewrite(app.Chat(), box->window, html);
+  app.SubClass1().Attach(box->window);
 }
 
 void Connect(ui::Vulse& app) {

@@ -8,7 +8,7 @@ using platform::ControlLayout;
 platform::FormLayout VulseLayout() {
   platform::FormLayout form;
   form.name = "vulse";
-  form.caption = kPreviewText;
+  form.caption = kProgramName;
   form.backColour = kFormBlue;
   form.left = 1020, form.top = 1395, form.width = 3075, form.height = 1500;
 

@@ -7,7 +7,10 @@
 
 namespace vulser::ui {
 
-inline constexpr const char* kPreviewText = "tovrek auto-vulser";
+// The program's name: the window's title and the message boxes'.
+inline constexpr const char* kProgramName = "tovrek auto-vulser";
+// What the preview fades and draws: the program's name.
+inline constexpr const char* kPreviewText = kProgramName;
 inline constexpr Colour kFormBlue = 192 << 16;             // red 0, green 0, blue 192
 inline constexpr Colour kSwatch5Start = 64 | 64 << 8;      // red 64, green 64, blue 0
 inline constexpr int kLineMaxLength = 92;

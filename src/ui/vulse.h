@@ -48,7 +48,6 @@ class Vulse {
   platform::MessageHook& SubClass1() { return *subClass1_; }
   platform::MessageHook& SubClass2() { return *subClass2_; }
   chat::ChatBridge& Chat() { return chat_; }
-  platform::Form& Form() { return *form_; }
   const Services& Platform() const { return services_; }
 
   // Lets pending window events run, for the fades and the preview.

@@ -1,6 +1,7 @@
 #include "fade/fade.h"
 
 #include "fade/utf8.h"
+#include "reference_fade.h"
 
 #include <gtest/gtest.h>
 
@@ -135,9 +136,7 @@ TEST(Fade, LastCharacterHasLastColourOnceTheLastSegmentHoldsOne) {
 }
 
 TEST(Fade, EqualColoursGiveThatColourThroughout) {
-  for (const auto& colour : Colours(Fade3(0x336699, 0x336699, 0x336699, "same colour", false))) {
-    EXPECT_EQ(colour, "996633");
-  }
+  EXPECT_EQ(Colours(Fade3(0x336699, 0x336699, 0x336699, "same colour", false)), Strings(11, "996633"));
 }
 
 TEST(Fade, EveryCharacterGetsItsOwnUnitUnchanged) {
@@ -192,57 +191,37 @@ TEST(Fade, LongTextsFadeWhole) {
   EXPECT_EQ(html.substr(0, 21), "<Font Color=#FF0000>x");  // a step of -0.001 rounds away
 }
 
-// Every fade, by whatever road it takes, gives the reference writer's bytes.
-std::string FastFade(int n, const Colour* c, std::string_view text, bool wave) {
-  return FadeN(std::span(c, static_cast<std::size_t>(n)), text, wave);
-}
-
-std::string ReferenceFade(int n, const Colour* c, std::string_view text, bool wave) {
-  switch (n) {
-    case 2: return reference::Fade2(c[0], c[1], text, wave);
-    case 3: return reference::Fade3(c[0], c[1], c[2], text, wave);
-    case 4: return reference::Fade4(c[0], c[1], c[2], c[3], text, wave);
-    default: return reference::Fade5(c[0], c[1], c[2], c[3], c[4], text, wave);
-  }
-}
-
+// Every fade, by whatever road it takes, gives the plain writer's bytes. The
+// road of long segments is taken here from 1 and from 9 characters on.
 TEST(Fade, EveryRoadGivesTheReferenceBytes) {
   std::mt19937 random(20261213);
-  const auto colours = [&random](Colour* c) {
-    for (int i = 0; i < 5; ++i) c[i] = random() & 0xFFFFFF;
-  };
   const auto text = [&random](std::size_t length, bool ascii) {
     std::string t(length, 'x');
     for (char& ch : t) ch = static_cast<char>(ascii ? 32 + random() % 95 : random() % 256);
     return t;
   };
-  Colour c[5];
   std::vector<std::size_t> lengths;
   // Every tail past the eight-at-a-time stride and the 256-character blocks,
   // per segment, and lengths that split segments unevenly.
   for (std::size_t n = 0; n <= 40; ++n) lengths.push_back(n);
   for (std::size_t n : {255, 256, 257, 511, 1023, 1024, 1025, 1029, 4099, 32767}) lengths.push_back(n);
-  for (int n = 2; n <= 5; ++n) {
+  for (std::size_t n = 2; n <= 5; ++n) {
     for (std::size_t length : lengths) {
       for (int round = 0; round < 3; ++round) {
-        colours(c);
+        Colour c[5];
+        for (Colour& colour : c) colour = random() & 0xFFFFFF;
+        const std::span<const Colour> colours(c, n);
         const std::string t = text(length, round < 2);
         for (bool wave : {false, true}) {
-          ASSERT_EQ(FastFade(n, c, t, wave), ReferenceFade(n, c, t, wave))
-              << "Fade" << n << " of " << length << " characters, wave " << wave;
+          const std::string expected = reference::FadeN(colours, t, wave);
+          const auto where = "Fade" + std::to_string(n) + " of " + std::to_string(length) + " characters, wave " +
+                             std::to_string(wave);
+          ASSERT_EQ(FadeN(colours, t, wave), expected) << where;
+          ASSERT_EQ(FadeNWithLongSegmentsFrom(1, colours, t, wave), expected) << where << ", long from 1";
+          ASSERT_EQ(FadeNWithLongSegmentsFrom(9, colours, t, wave), expected) << where << ", long from 9";
         }
       }
     }
-  }
-}
-
-TEST(Fade, SegmentsPastSixteenMillionCharactersGiveTheReferenceBytes) {
-  // Past 2^24 characters in one segment the ramp is taken in double.
-  Colour c[5] = {0x102030, 0xF0E0D0, 0x00FF7F, 0x808080, 0xFFFFFF};
-  const std::size_t perSegment = (std::size_t{1} << 24) + 3;
-  for (int n = 2; n <= 5; ++n) {
-    const std::string t((n - 1) * perSegment, 'q');
-    ASSERT_EQ(FastFade(n, c, t, false), ReferenceFade(n, c, t, false)) << "Fade" << n;
   }
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace vulser {
 namespace {
 
@@ -67,6 +69,30 @@ TEST_F(VulseFixture, ReleasePassesThroughMixedColoursToThePickedOne) {
   WatchSwatch(2);
   form.LabelNamed("Label5").UserRelease();
   EXPECT_EQ(colours, (std::vector<Colour>{RgbToColour(10, 0, 0), RgbToColour(10, 20, 0), RgbToColour(10, 20, 30)}));
+}
+
+TEST_F(VulseFixture, EveryPickTickReleasesTheScreenItTook) {
+  app.Start();
+  toolkit.SetPointerPos(7, 8);
+  toolkit.SetPixel(7, 8, RgbToColour(1, 2, 3));
+  form.LabelNamed("Label4").UserPress(platform::MouseButton::Right);
+  desktop.Wait(0.0055);
+  EXPECT_EQ(app.SwatchColour(1), RgbToColour(1, 2, 3));
+  EXPECT_EQ(toolkit.OpenDCs(), 0);
+  toolkit.SetPixel(7, 8, std::nullopt);  // unreadable: the swatch keeps its colour
+  desktop.Wait(0.0055);
+  EXPECT_EQ(app.SwatchColour(1), RgbToColour(1, 2, 3));
+  EXPECT_EQ(toolkit.OpenDCs(), 0);
+}
+
+TEST_F(VulseFixture, SaveAndLoadAskForTheFadeNameFirst) {
+  app.Start();
+  form.ScrollBarNamed("HScroll1").SetValue(9);
+  toolkit.Answer("mine");
+  form.LabelNamed("Label10").UserClick();
+  form.LabelNamed("Label11").UserClick();  // no answer queued: cancelled
+  EXPECT_EQ(toolkit.Prompts(), (std::vector<std::string>(2, "tovrek vulser: input fade name")));
+  EXPECT_EQ(store.Get("tovrekvulser", "mine", "color1"), "9");
 }
 
 TEST_F(VulseFixture, SwatchFiveStartColourYieldsToItsSliders) {

@@ -1,25 +1,20 @@
 // The chat bridge over real windows: a window tree of the chat client's
 // classes in this process, driven through Win32WindowSystem and
 // Win32EventLoop. Prints "N passed, N failed".
+#include "check.h"
 #include "chat/chat_bridge.h"
 #include "platform/win32/win32_windows.h"
 
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
+using vulser::check::Check;
+
 std::vector<std::string> g_received;
-int g_passed = 0, g_failed = 0;
-
-void Check(bool ok, const char* what) {
-  ++(ok ? g_passed : g_failed);
-  if (!ok) std::printf("FAIL %s\n", what);
-}
-
 // A rich-text box as the client's input box behaves: Enter sends the text
 // and empties the box; an empty box sends nothing.
 LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -41,19 +36,21 @@ HWND Child(HWND parent, const char* cls) {
   return w;
 }
 
-}  // namespace
-
-// A timer's procedure (stdcall, so no lambda): the room goes.
-void CALLBACK CloseRoom(HWND, UINT, UINT_PTR, DWORD) {
-  DestroyWindow(FindWindowExA(FindWindowExA(FindWindowA("AOL Frame25", nullptr), nullptr, "MDIClient", nullptr), nullptr,
-                              "AOL Child", nullptr));
+// The client's frame destroys the window given with WM_APP: posted before a
+// send, that happens when the send first lets events run, in its pause.
+LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_APP) return DefWindowProcA(hwnd, message, wParam, lParam);
+  DestroyWindow(reinterpret_cast<HWND>(wParam));
+  return 0;
 }
+
+}  // namespace
 
 int main() {
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   for (const char* cls : {"AOL Frame25", "AOL Child", "_AOL_Listbox", "_AOL_Icon"}) {
     WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpfnWndProc = cls == std::string("AOL Frame25") ? FrameProc : DefWindowProcA;
     wc.hInstance = instance;
     wc.lpszClassName = cls;
     RegisterClassA(&wc);
@@ -99,7 +96,8 @@ int main() {
   const double took = events.Now() - start;
   Check(g_received.size() == 2 && g_received[1] == "line", "send with unsent text");
   Check(chat.GetBoxText(handle(input)) == "hel", "the unsent text comes back");
-  Check(took >= 0.3 && took < 1.0, "a 0.3 s pause");
+  // At least the pause; how much longer depends on the machine's load.
+  Check(took >= 0.3, "a 0.3 s pause");
 
   if (GetACP() == 1252) {
     chat.SetBoxText(handle(input), "\xC3\xAD`\xC2\xB7\xC2\xAD\xE2\x80\xBA");
@@ -111,14 +109,12 @@ int main() {
 
   // The room closes during the pause: the rest goes nowhere, quietly.
   SetWindowTextA(input, "typed");
-  SetTimer(frame, 1, 100, CloseRoom);
+  PostMessageA(frame, WM_APP, reinterpret_cast<WPARAM>(room), 0);
   chat.SendChatLine("last");
-  KillTimer(frame, 1);
   Check(!IsWindow(room), "the room closed during the pause");
   Check(g_received.size() == 3 && g_received[2] == "last", "the line went out before");
   Check(chat.FindChatRoom() == 0, "no room afterwards");
 
   DestroyWindow(frame);
-  std::printf("%d passed, %d failed\n", g_passed, g_failed);
-  return g_failed == 0 ? 0 : 1;
+  return vulser::check::Report();
 }

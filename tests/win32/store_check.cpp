@@ -1,21 +1,16 @@
 // The registry store: what it writes is where classic tools of this
 // platform kept their settings, it reads back exactly, and a name the
 // registry refuses is a quiet failure. Prints "N passed, N failed".
+#include "check.h"
 #include "platform/win32/win32_store.h"
 
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
 
-int g_passed = 0, g_failed = 0;
-
-void Check(bool ok, const std::string& what) {
-  ++(ok ? g_passed : g_failed);
-  if (!ok) std::printf("FAIL %s\n", what.c_str());
-}
+using vulser::check::Check;
 
 constexpr char kApp[] = "tovrek-vulser-store-check";
 constexpr wchar_t kAppKey[] = L"Software\\VB and VBA Program Settings\\tovrek-vulser-store-check";
@@ -72,6 +67,5 @@ int main() {
   store.DropAll(kApp);
   Check(RegOpenKeyExW(HKEY_CURRENT_USER, kAppKey, 0, KEY_QUERY_VALUE, &hkey) == ERROR_FILE_NOT_FOUND,
         "dropping all removes the program's key");
-  std::printf("%d passed, %d failed\n", g_passed, g_failed);
-  return g_failed == 0 ? 0 : 1;
+  return vulser::check::Report();
 }

@@ -2,32 +2,16 @@
 // box's font, the marked swatch's border, and which control gets the mouse
 // where "preview" and "colors" overlap the preview strip. Prints
 // "N passed, N failed".
+#include "check.h"
 #include "real_app.h"
 #include "platform/win32/win32_windows.h"
-#include "ui/layout.h"
 
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
-namespace {
-
-int g_passed = 0, g_failed = 0;
-
-void Check(bool ok, const std::string& what) {
-  ++(ok ? g_passed : g_failed);
-  if (!ok) std::printf("FAIL %s\n", what.c_str());
-}
-
-COLORREF ScreenPixel(int x, int y) {
-  HDC screen = GetDC(nullptr);
-  const COLORREF colour = GetPixel(screen, x, y);
-  ReleaseDC(nullptr, screen);
-  return colour;
-}
-
-}  // namespace
+using vulser::check::Check;
+using vulser::scenario::ScreenPixel;
 
 int main() {
   vulser::scenario::RealApp app(vulser::win32::BesideExecutable(L"vulser.exe"));
@@ -58,7 +42,7 @@ int main() {
   for (int i = 0; i < 250 && (edge == CLR_INVALID || edge == inside); ++i) {
     edge = ScreenPixel(swatch.left, middle);
     inside = ScreenPixel((swatch.left + swatch.right) / 2, middle);
-    if (edge == inside) Sleep(20);
+    if (edge == inside) vulser::scenario::Pause(20);
   }
   Check(inside == RGB(0, 0, 0), "swatch 1 is black");
   Check(edge == RGB(255, 255, 255), "its border shows white on black");
@@ -75,6 +59,5 @@ int main() {
     Check(WindowFromPoint(above) == control(label), std::string(label) + " gets it above the strip");
   }
 
-  std::printf("%d passed, %d failed\n", g_passed, g_failed);
-  return g_failed == 0 ? 0 : 1;
+  return vulser::check::Report();
 }

@@ -7,6 +7,8 @@
 // Tests drive it through the control window (standin_control.h).
 #include "standin_control.h"
 
+#include "fade/ascii.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -219,21 +221,10 @@ bool OpenDocument(const std::vector<std::string>& words) {
   return true;
 }
 
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> words;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find(' ', start), text.size());
-    words.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return words;
-}
-
 bool Carry(unsigned command, const std::string& data) {
   switch (command) {
     case kOpen:
-      return OpenDocument(Words(data));
+      return OpenDocument(vulser::ascii::Words(data));
     case kFront: {
       const auto it = g_documents.find(data);
       if (it == g_documents.end()) return false;

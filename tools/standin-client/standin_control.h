@@ -23,9 +23,10 @@ enum Command : unsigned {
 // have yet to handle.
 inline constexpr char kPendingMessage[] = "tovrek-vulser.standin.pending";
 
-// The log, given as the program's only argument: one line per chat line a
-// room received, "NAME HEX MICROS": two upper-case hex digits per byte, and
-// how long a typed Enter took from being posted to reaching the box (-1 for
-// a line the program sent).
+// The log, the file named by the program's argument after the options
+// (standin-client [--room NAME] [LOG]): one line per chat line a room
+// received, "NAME HEX MICROS": two upper-case hex digits per byte, and how
+// long a typed Enter took from being posted to reaching the box (-1 for a
+// line the program sent).
 
 }  // namespace vulser::standin

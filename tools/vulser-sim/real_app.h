@@ -13,6 +13,15 @@ namespace vulser::scenario {
 
 #ifdef _WIN32
 
+// The system's window classes of a message box and a pop-up menu.
+inline constexpr wchar_t kMessageBoxClass[] = L"#32770";
+inline constexpr wchar_t kMenuClass[] = L"#32768";
+
+// Waits, serving this thread's messages (windows of ours paint meanwhile).
+void Pause(unsigned long millis);
+// The screen's pixel there, or CLR_INVALID where the screen has none.
+std::uint32_t ScreenPixel(int x, int y);
+
 class RealApp {
  public:
   explicit RealApp(std::wstring path) : path_(std::move(path)) {}
@@ -44,6 +53,11 @@ class RealApp {
   // A window of this process of the given class that is shown, or 0.
   void* Shown(const wchar_t* className);
 
+  // Shows a small window of one colour around x, y above all others, for
+  // the program to pick from the screen, until this ends; returns once the
+  // screen shows it. False where the screen has no pixel x, y.
+  bool ShowColour(int x, int y, std::uint32_t colour);
+
  private:
   std::wstring path_;
   void* process_ = nullptr;  // HANDLE
@@ -53,6 +67,7 @@ class RealApp {
   std::map<std::string, void*> controls_;
   void* reading_ = nullptr;  // HWND of the message box being read, since:
   unsigned long readSince_ = 0;
+  std::vector<void*> patches_;  // HWNDs of ShowColour
 };
 
 #else

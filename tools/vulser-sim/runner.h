@@ -1,5 +1,7 @@
-// Plays scenario files on a fresh in-memory desktop each and checks their
-// expectations. The format is described in docs/scenarios.md.
+// Plays scenario files, each on a fresh stage (the in-memory desktop, or on
+// Windows real windows with the stand-in client and, if given, the real
+// program), and checks their expectations. The format is described in
+// docs/scenarios.md.
 #pragma once
 
 #include "chat/chat_bridge.h"
@@ -77,11 +79,14 @@ class Runner {
   void Add(const std::string& key, Takes takes, std::size_t words, Handler run);
   // Throws Unplayable unless the stage is the in-memory desktop.
   void NeedsSimulation();
-  void AddChatSteps();
-  void AddToolbarSteps();
-  void AddStoreSteps();
+  // The step tables, a file each.
+  void AddChatSteps();     // chat_steps.cpp
+  void AddToolbarSteps();  // toolbar_steps.cpp
+  void AddStoreSteps();    // store_steps.cpp
 #ifdef _WIN32
-  void AddRealAppSteps(const std::string& app);  // real_app.cpp
+  // Those of the toolbar, its dialogs and the store again, against the real
+  // program (real_app_steps.cpp).
+  void AddRealAppSteps(const std::string& app);
 #endif
   ui::Vulse& App();
   sim::SimForm& Toolbar();
@@ -114,7 +119,6 @@ class Runner {
   std::unique_ptr<RealApp> realApp_;
   bool coloursUnknown_ = false;  // a random value could not be forced
   std::map<std::string, platform::MouseButton> pressed_;
-  std::vector<void*> patches_;  // windows of one colour on the real screen
 };
 
 // Runs every step of a file; returns 0, 1 (an expectation failed) or 2 (a

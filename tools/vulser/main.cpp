@@ -18,7 +18,7 @@ constexpr char kHooksOff[] = ".\nThe toolbar works; commands and auto-fade in th
 // A warning that holds nothing up: the chat client may be waiting on us.
 DWORD WINAPI ShowWarning(void* text) {
   const auto* message = static_cast<std::wstring*>(text);
-  MessageBoxW(nullptr, message->c_str(), vulser::win32::Widen(vulser::ui::kPreviewText).c_str(),
+  MessageBoxW(nullptr, message->c_str(), vulser::win32::Widen(vulser::ui::kProgramName).c_str(),
               MB_OK | MB_ICONWARNING | MB_TOPMOST);
   delete message;
   return 0;
@@ -38,11 +38,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   win32::Win32WindowSystem windows;
   win32::Win32EventLoop events;
   win32::Win32HookFactory hooks;
-  win32::Win32Toolkit toolkit(ui::kPreviewText);
+  win32::Win32Toolkit toolkit(ui::kProgramName);
   win32::Win32Store store;
   if (!hooks.Error().empty()) {
     const std::string text = hooks.Error() + kHooksOff;
-    MessageBoxW(nullptr, win32::Widen(text).c_str(), win32::Widen(ui::kPreviewText).c_str(), MB_OK | MB_ICONWARNING);
+    MessageBoxW(nullptr, win32::Widen(text).c_str(), win32::Widen(ui::kProgramName).c_str(), MB_OK | MB_ICONWARNING);
   }
   hooks.onRefused = [](const std::string& why) {
     auto* text = new std::wstring(win32::Widen(why + kHooksOff));

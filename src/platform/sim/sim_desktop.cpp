@@ -1,9 +1,9 @@
 #include "platform/sim/sim_desktop.h"
 
+#include "fade/ascii.h"
 #include "platform/sim/cp1252.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <climits>
 #include <cstdint>
@@ -14,12 +14,6 @@ namespace vulser::sim {
 using namespace platform;
 
 namespace {
-
-bool SameClass(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::int64_t Micros(double seconds) { return static_cast<std::int64_t>(std::ceil(seconds * 1e6 - 1e-6)); }
 
@@ -72,14 +66,9 @@ void SimDesktop::RemoveWindow(Hwnd window) {
   windows_.erase(window);
 }
 
-Hwnd SimDesktop::Parent(Hwnd window) const {
-  const auto it = windows_.find(window);
-  return it == windows_.end() ? 0 : it->second.parent;
-}
-
 Hwnd SimDesktop::FindWindowA(const char* className) {
   for (const Hwnd h : topLevel_) {
-    if (SameClass(windows_.at(h).className, className)) return h;
+    if (ascii::SameIgnoringCase(windows_.at(h).className, className)) return h;
   }
   return 0;
 }
@@ -94,7 +83,7 @@ Hwnd SimDesktop::FindWindowExA(Hwnd parent, Hwnd childAfter, const char* classNa
     ++it;
   }
   for (; it != siblings.end(); ++it) {
-    if (SameClass(windows_.at(*it).className, className)) return *it;
+    if (ascii::SameIgnoringCase(windows_.at(*it).className, className)) return *it;
   }
   return 0;
 }
@@ -224,7 +213,7 @@ Hwnd SimDesktop::OpenDocument(const std::string& name, const std::vector<std::st
   for (const Hwnd h : windows_.at(doc).children) {
     Window& w = windows_.at(h);
     w.document = doc;
-    if (SameClass(w.className, "RICHCNTL")) w.role = ++richBoxes == 1 ? Role::Display : Role::Input;
+    if (ascii::SameIgnoringCase(w.className, "RICHCNTL")) w.role = ++richBoxes == 1 ? Role::Display : Role::Input;
   }
   documents_[name] = doc;
   return doc;

@@ -39,12 +39,10 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   // Destroys the window and everything under it.
   void RemoveWindow(Hwnd window);
   bool IsWindow(Hwnd window) const { return windows_.count(window) != 0; }
-  Hwnd Parent(Hwnd window) const;
 
   // --- the chat client ---
   void StartClient();
   void QuitClient();  // all its windows go
-  bool ClientRunning() const { return frame_ != 0; }
   // A document window on top of the MDI client, with children of the given
   // classes in order. Its first "RICHCNTL" shows what the document receives;
   // the second is an input box that sends its text on Enter.

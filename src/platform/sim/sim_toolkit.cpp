@@ -93,6 +93,8 @@ bool SimMenu::Checked(const std::string& item) const {
 }
 
 void SimMenu::UserChoose(const std::string& item) {
+  if (!open_) return;
+  open_ = false;
   if (!form_.Ended() && OnClick) OnClick(item);
 }
 

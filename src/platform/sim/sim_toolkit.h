@@ -125,14 +125,16 @@ class SimMenu final : public platform::PopupMenu {
   explicit SimMenu(SimForm& form) : form_(form) {}
   void SetChecked(const std::string& item, bool checked) override { checked_[item] = checked; }
   bool Checked(const std::string& item) const override;
-  void Popup() override { ++popups_; }
+  // Opens the menu; it stays open until the user chooses from it.
+  void Popup() override { open_ = true; }
+  bool Open() const { return open_; }
+  // The user chooses an item of the open menu, which closes.
   void UserChoose(const std::string& item);
-  int Popups() const { return popups_; }
 
  private:
   SimForm& form_;
   std::map<std::string, bool> checked_;
-  int popups_ = 0;
+  bool open_ = false;
 };
 
 class SimForm final : public platform::Form {
@@ -196,7 +198,7 @@ class SimToolkit final : public platform::Toolkit,
   void ReleaseDC(platform::Hwnd window, std::uintptr_t dc) override;
   void SetPointerPos(int x, int y) { pointerX_ = x, pointerY_ = y; }
   void SetPixel(int x, int y, std::optional<Colour> colour);  // nullopt: cannot be read
-  int OpenDCs() const { return openDCs_; }
+  int OpenDCs() const { return openDCs_; }  // taken by GetDC, not yet released
 
   // The same sequence at every start, as an unseeded generator gives; values
   // given to Force come first.
@@ -208,6 +210,7 @@ class SimToolkit final : public platform::Toolkit,
   // Runs while a message box is shown, as the user reads it.
   std::function<void()> whileMessageShown;
   void Answer(std::string text) { answers_.push_back(std::move(text)); }
+  // Each name prompt shown, "TITLE: PROMPT".
   const std::vector<std::string>& Prompts() const { return prompts_; }
   const std::vector<std::string>& Messages() const { return messages_; }
 

@@ -2,6 +2,7 @@
 
 #include "platform/win32/deadline.h"
 #include "platform/win32/text.h"
+#include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_hooks.h"
 
 #include <windows.h>
@@ -22,27 +23,13 @@ using platform::MouseButton;
 
 namespace {
 
-constexpr wchar_t kFormClass[] = L"tovrek-vulser.form";
 constexpr wchar_t kLabelClass[] = L"tovrek-vulser.label";
 constexpr wchar_t kPictureClass[] = L"tovrek-vulser.picture";
-constexpr wchar_t kPromptClass[] = L"tovrek-vulser.prompt";
-
-
 
 std::wstring WindowText(HWND hwnd) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
   text.resize(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size())));
   return text;
-}
-
-int ScreenDpi() {
-  static const int dpi = [] {
-    HDC screen = ::GetDC(nullptr);
-    const int d = GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
-    return d > 0 ? d : 96;
-  }();
-  return dpi;
 }
 
 // Binds a window to its object at its creation's WM_NCCREATE, and at no
@@ -461,7 +448,7 @@ Win32Form::Win32Form(const platform::FormLayout& layout) : layout_(layout) {
                           TwipsToPixels(layout.left), TwipsToPixels(layout.top), TwipsToPixels(layout.width),
                           TwipsToPixels(layout.height), nullptr, nullptr, instance, this);
   UINT_PTR nextTimer = 1;
-  int nextId = 100;
+  int nextId = kFirstControlId;
   for (const ControlLayout& c : layout.controls) {
     HWND parent = hwnd_;
     Colour parentBack = layout.backColour;
@@ -703,7 +690,7 @@ std::string Win32Toolkit::InputBox(const std::string& prompt, const std::string&
   child(L"STATIC", Widen(prompt), SS_LEFT, 10, 10, 240, 60, -1);
   child(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 265, 10, 75, 24, IDOK);
   child(L"BUTTON", L"Cancel", WS_TABSTOP, 265, 40, 75, 24, IDCANCEL);
-  state.edit = child(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, 10, 80, 330, 22, 100);
+  state.edit = child(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, 10, 80, 330, 22, kPromptEditId);
   if (owner != nullptr) EnableWindow(owner, FALSE);
   ShowWindow(dialog, SW_SHOW);
   SetForegroundWindow(dialog);

@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cmath>
 
 namespace vulser::win32 {
@@ -17,24 +16,6 @@ HWND ToHwnd(Hwnd h) { return reinterpret_cast<HWND>(h); }
 Hwnd FromHwnd(HWND h) { return reinterpret_cast<Hwnd>(h); }
 
 }  // namespace
-
-std::wstring Widen(std::string_view text, unsigned codePage) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
-  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
-
-std::string Narrow(std::wstring_view wide, unsigned codePage) {
-  if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                    nullptr);
-  std::string text(static_cast<std::size_t>(std::max(n, 0)), '\0');
-  WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
-  return text;
-}
-
 
 Hwnd Win32WindowSystem::FindWindowA(const char* className) {
   if (const HWND found = ::FindWindowA(className, nullptr); found != nullptr) return FromHwnd(found);
