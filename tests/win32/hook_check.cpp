@@ -3,9 +3,11 @@
 // the box, both orders of the two hooks, reports that reach the owner only
 // after the box has gone or after the client gave up on them, and a second
 // start of vulser.exe. Prints "N passed, N failed".
+#include "check.h"
 #include "hook_owner.h"
 #include "platform/win32/deadline.h"
 #include "platform/win32/hook/hook_protocol.h"
+#include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_windows.h"
 #include "real_app.h"
@@ -23,12 +25,7 @@ namespace {
 using namespace vulser::hookowner;
 using vulser::standin::Driver;
 
-int g_passed = 0, g_failed = 0;
-
-void Check(bool ok, const std::string& what) {
-  ++(ok ? g_passed : g_failed);
-  if (!ok) std::printf("FAIL %s\n", what.c_str());
-}
+using vulser::check::Check;
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -207,8 +204,8 @@ void CheckSecondStart(Driver& client) {
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
   int forms = 0;
-  for (HWND w = FindWindowExW(nullptr, nullptr, L"tovrek-vulser.form", nullptr); w != nullptr;
-       w = FindWindowExW(nullptr, w, L"tovrek-vulser.form", nullptr)) {
+  for (HWND w = FindWindowExW(nullptr, nullptr, vulser::win32::kFormClass, nullptr); w != nullptr;
+       w = FindWindowExW(nullptr, w, vulser::win32::kFormClass, nullptr)) {
     ++forms;
   }
   Check(forms == 1, "one toolbar, got " + std::to_string(forms));
@@ -232,6 +229,5 @@ int main(int argc, char** argv) {
   CheckReportForAGoneBox(client);
   CheckLateReport(client);
   CheckSecondStart(client);
-  std::printf("%d passed, %d failed\n", g_passed, g_failed);
-  return g_failed == 0 ? 0 : 1;
+  return vulser::check::Report();
 }
