@@ -318,15 +318,22 @@ void PaintDisplay(HWND hwnd, Box& box) {
   EndPaint(hwnd, &ps);
 }
 
+// Begins painting a box with its text font, filled with `back`; gives its
+// client area.
+HDC BeginBoxPaint(HWND hwnd, PAINTSTRUCT& ps, COLORREF back, RECT& rc) {
+  HDC dc = BeginPaint(hwnd, &ps);
+  GetClientRect(hwnd, &rc);
+  vulser::win32::FillWith(dc, rc, back);
+  SetBkMode(dc, TRANSPARENT);
+  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  return dc;
+}
+
 // An input box's text on one line, scrolled to show the caret.
 void PaintInput(HWND hwnd, const Box& box) {
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
   RECT rc;
-  GetClientRect(hwnd, &rc);
-  vulser::win32::FillWith(dc, rc, kWhite);
-  SetBkMode(dc, TRANSPARENT);
-  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  HDC dc = BeginBoxPaint(hwnd, ps, kWhite, rc);
   TextOutA(dc, kInset - box.scroll, kInset, box.text.data(), static_cast<int>(box.text.size()));
   EndPaint(hwnd, &ps);
 }
@@ -336,12 +343,8 @@ void PaintName(HWND hwnd) {
   char name[64] = {};
   GetClassNameA(hwnd, name, sizeof name);
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
   RECT rc;
-  GetClientRect(hwnd, &rc);
-  vulser::win32::FillWith(dc, rc, RGB(220, 220, 235));
-  SetBkMode(dc, TRANSPARENT);
-  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  HDC dc = BeginBoxPaint(hwnd, ps, RGB(220, 220, 235), rc);
   InflateRect(&rc, -kInset, -kInset);
   DrawTextA(dc, name, -1, &rc, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
   EndPaint(hwnd, &ps);
@@ -372,7 +375,8 @@ LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       if (box->input && OnKey(hwnd, *box, wParam)) return 0;
       break;
     case WM_LBUTTONDOWN:
-      if (box->input) OnClick(hwnd, *box, GET_X_LPARAM(lParam));
+      if (!box->input) break;
+      OnClick(hwnd, *box, GET_X_LPARAM(lParam));
       return 0;
     case WM_SETFOCUS:
       if (!box->input) break;
@@ -381,7 +385,8 @@ LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       ShowCaret(hwnd);
       return 0;
     case WM_KILLFOCUS:
-      if (box->input) DestroyCaret();
+      if (!box->input) break;
+      DestroyCaret();
       return 0;
     case WM_PAINT:
       box->input ? PaintInput(hwnd, *box) : PaintDisplay(hwnd, *box);
