@@ -102,8 +102,6 @@ void RenderPreview(DrawingSurface& surface, std::string_view input, const EventP
   surface.Clear();
 
   Pen pen;
-  constexpr int kLeftMargin = 2;
-  constexpr int kLineHeight = 16;
   for (std::size_t pos = 0; pos < text.size();) {
     if (text[pos] == '<') {
       const std::size_t close = text.find('>', pos + 1);
@@ -111,12 +109,12 @@ void RenderPreview(DrawingSurface& surface, std::string_view input, const EventP
       ApplyTag(surface, std::string_view(text).substr(pos + 1, close - pos - 1), pen);
       pos = close + 1;
     } else if (std::string_view(text).substr(pos, kLineBreak.size()) == kLineBreak) {
-      pen.lineTop += kLineHeight;
+      pen.lineTop += kPreviewLineHeight;
       pen.x = 0;
       pos += kLineBreak.size();
     } else {
       const std::string_view ch = std::string_view(text).substr(pos, utf8::CharBytes(text, pos));
-      surface.DrawTextAt(kLeftMargin + pen.x, pen.lineTop + pen.shift, ch);
+      surface.DrawTextAt(kPreviewLeftMargin + pen.x, pen.lineTop + pen.shift, ch);
       pen.x += surface.TextWidth(ch);
       pos += ch.size();
     }

@@ -10,6 +10,11 @@
 
 namespace vulser {
 
+// The layout of the drawing: each line starts this many pixels from the
+// left edge, and lies this many below the one before it.
+inline constexpr int kPreviewLeftMargin = 2;
+inline constexpr int kPreviewLineHeight = 16;
+
 // Clears the surface and draws the text. Reads font colour, font face, b, i,
 // u, s, sup and sub tags; a carriage return or "+chr13+" breaks the line.
 void RenderPreview(DrawingSurface& surface, std::string_view text, const EventPump& events = {});

@@ -4,12 +4,12 @@
 #include "platform/win32/text.h"
 #include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_hooks.h"
+#include "platform/win32/win32_surface.h"
 
 #include <windows.h>
 #include <commctrl.h>
 #include <windowsx.h>
 
-#include <cmath>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -41,12 +41,6 @@ T* Bound(HWND hwnd, UINT message, LPARAM lParam) {
                       reinterpret_cast<LONG_PTR>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams));
   }
   return reinterpret_cast<T*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-}
-
-void FillWith(HDC dc, const RECT& rc, Colour colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &rc, brush);
-  DeleteObject(brush);
 }
 
 // The window procedure of our own control classes: it binds the window to
@@ -105,95 +99,6 @@ class Win32Label final : public platform::Label {
   Colour back_, parentBack_;
   bool border_;
   bool pressed_ = false;
-};
-
-// --------------------------------------------------------------- surface
-
-// A picture box's drawing, kept in an off-screen bitmap and shown on paint.
-class Win32Surface final : public DrawingSurface {
- public:
-  Win32Surface(HWND hwnd, Colour back) : hwnd_(hwnd), back_(back) {
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    width_ = rc.right, height_ = rc.bottom;
-    HDC screen = ::GetDC(hwnd);
-    dc_ = CreateCompatibleDC(screen);
-    bitmap_ = CreateCompatibleBitmap(screen, width_, height_);
-    ::ReleaseDC(hwnd, screen);
-    oldBitmap_ = SelectObject(dc_, bitmap_);
-    SetBkMode(dc_, TRANSPARENT);
-    Clear();
-  }
-  ~Win32Surface() override {
-    SelectObject(dc_, oldBitmap_);
-    if (font_ != nullptr) SelectObject(dc_, oldFont_), DeleteObject(font_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  void SetFontName(const std::string& name) override { Change(name_, Widen(name)); }
-  void SetFontSize(double points) override { Change(points_, points); }
-  void SetBold(bool on) override { Change(bold_, on); }
-  void SetItalic(bool on) override { Change(italic_, on); }
-  void SetUnderline(bool on) override { Change(underline_, on); }
-  void SetStrikethrough(bool on) override { Change(strike_, on); }
-  void SetTextColour(Colour colour) override { SetTextColor(dc_, colour); }
-  void Clear() override {
-    FillWith(dc_, RECT{0, 0, width_, height_}, back_);
-    InvalidateRect(hwnd_, nullptr, FALSE);
-  }
-  void DrawTextAt(int x, int y, std::string_view text) override {
-    Font();
-    const std::wstring wide = Widen(text);
-    TextOutW(dc_, x, y, wide.c_str(), static_cast<int>(wide.size()));
-    InvalidateRect(hwnd_, nullptr, FALSE);
-  }
-  int TextWidth(std::string_view text) override {
-    Font();
-    const std::wstring wide = Widen(text);
-    SIZE size{};
-    GetTextExtentPoint32W(dc_, wide.c_str(), static_cast<int>(wide.size()), &size);
-    return size.cx;
-  }
-  void Paint(HDC target) { BitBlt(target, 0, 0, width_, height_, dc_, 0, 0, SRCCOPY); }
-
- private:
-  template <typename T>
-  void Change(T& field, const T& value) {
-    if (field == value) return;
-    field = value;
-    stale_ = true;
-  }
-  // The font of the current settings, made when first needed after a change.
-  void Font() {
-    if (!stale_ && font_ != nullptr) return;
-    LOGFONTW lf{};
-    lf.lfHeight = -static_cast<LONG>(std::lround(points_ * ScreenDpi() / 72.0));
-    lf.lfWeight = bold_ ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = italic_, lf.lfUnderline = underline_, lf.lfStrikeOut = strike_;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynW(lf.lfFaceName, name_.c_str(), LF_FACESIZE);
-    HFONT font = CreateFontIndirectW(&lf);
-    if (font == nullptr) return;
-    HGDIOBJ old = SelectObject(dc_, font);
-    if (font_ != nullptr) {
-      DeleteObject(font_);
-    } else {
-      oldFont_ = old;
-    }
-    font_ = font;
-    stale_ = false;
-  }
-
-  HWND hwnd_;
-  Colour back_;
-  int width_ = 0, height_ = 0;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ oldBitmap_ = nullptr, oldFont_ = nullptr;
-  HFONT font_ = nullptr;
-  std::wstring name_ = L"Arial";
-  double points_ = 8;
-  bool bold_ = false, italic_ = false, underline_ = false, strike_ = false, stale_ = true;
 };
 
 // --------------------------------------------------------------- picture
