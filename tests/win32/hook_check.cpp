@@ -140,7 +140,8 @@ void CheckHookOrders(Driver& client) {
     Check(owner.process.hProcess != nullptr, order + "the owner attached");
     Check(client.Type("/auto off\r", 30) && EndsWith(Newest(client), "tovrek auto-vulser - auto vulse off"),
           order + "\"/auto off\" is answered, got " + Newest(client));
-    Check(client.Type("plain\r", 30) && Newest(client) == "plain", order + "then lines go as typed, got " + Newest(client));
+    Check(client.Type("plain\r", 30) && Newest(client) == "plain",
+          order + "then lines go as typed, got " + Newest(client));
     Check(client.Type("/auto on\r", 30) && EndsWith(Newest(client), "tovrek auto-vulser - auto vulse on"),
           order + "\"/auto on\" is answered, got " + Newest(client));
     Check(client.Type("faded\r", 30) && Faded(Newest(client)), order + "then lines are faded, got " + Newest(client));

@@ -155,11 +155,13 @@ void Report(HWND box, Watcher& w, HWND service) {
   } else if (!taken && !answered && !OwnerGone(w)) {
     w.frozen = true;
   }
-  if (taken) {
+  if (taken && service != nullptr) {
     // The box a message box of this report is shown over.
-    const LONG_PTR outer = service != nullptr ? SetWindowLongPtrW(service, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(box)) : 0;
+    const LONG_PTR outer = SetWindowLongPtrW(service, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(box));
     WaitUntilDone(claim, w);
-    if (service != nullptr) SetWindowLongPtrW(service, GWLP_USERDATA, outer);
+    SetWindowLongPtrW(service, GWLP_USERDATA, outer);
+  } else if (taken) {
+    WaitUntilDone(claim, w);
   }
   CloseHandle(claim);
 }
