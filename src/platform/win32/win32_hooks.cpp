@@ -18,17 +18,6 @@ namespace {
 
 using namespace vulser::hook;
 
-// The DLL's service window in that thread of another process, if any.
-HWND ServiceWindow(DWORD thread) {
-  wchar_t title[16];
-  ServiceTitle(title, thread);
-  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, kServiceClass, title); w != nullptr;
-       w = FindWindowExW(HWND_MESSAGE, w, kServiceClass, title)) {
-    if (GetWindowThreadProcessId(w, nullptr) == thread) return w;
-  }
-  return nullptr;
-}
-
 // The window being made on this (the only) thread of ours that makes them:
 // WM_NCCREATE binds it, and nothing else can.
 void* g_creating = nullptr;

@@ -24,8 +24,7 @@ inline constexpr wchar_t kHookClass[] = L"tovrek-vulser.hook-object";
 // Once in a thread of the client, the DLL keeps a hidden message-only
 // window of this class there, titled with the thread's id in decimal. It
 // answers requests sent to it at any time, also while that thread waits on
-// one of our reports (when it takes no posted messages). Both sides check
-// that the one they use belongs to the box's thread.
+// one of our reports (when it takes no posted messages).
 inline constexpr wchar_t kServiceClass[] = L"tovrek-vulser.service";
 
 // Asks for a box to be watched for a controller. Sent to the service
@@ -70,6 +69,18 @@ inline constexpr wchar_t kTargetMessage[] = L"tovrek-vulser.target";
 
 // The service window's title: the thread's id in decimal.
 inline void ServiceTitle(wchar_t (&title)[16], DWORD threadId) { wsprintfW(title, L"%lu", threadId); }
+
+// The service window of that thread, if the DLL made one there. Only a
+// window of that thread counts: another program may name one like it.
+inline HWND ServiceWindow(DWORD threadId) {
+  wchar_t title[16];
+  ServiceTitle(title, threadId);
+  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, kServiceClass, title); w != nullptr;
+       w = FindWindowExW(HWND_MESSAGE, w, kServiceClass, title)) {
+    if (GetWindowThreadProcessId(w, nullptr) == threadId) return w;
+  }
+  return nullptr;
+}
 
 // The report's event: "Local\tovrek-vulser.report.TOKEN", the token drawn
 // at random for each report, so no other program can have the name first.

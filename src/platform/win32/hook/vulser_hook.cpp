@@ -97,18 +97,6 @@ BoxRecord* RecordOf(HWND box) {
   return record != nullptr && record->subclassed ? record : nullptr;
 }
 
-// This thread's service window, if the DLL made one here. Only a window of
-// this thread counts: another program may name one like it.
-HWND ServiceOfThisThread() {
-  wchar_t title[16];
-  ServiceTitle(title, GetCurrentThreadId());
-  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, kServiceClass, title); w != nullptr;
-       w = FindWindowExW(HWND_MESSAGE, w, kServiceClass, title)) {
-    if (GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId()) return w;
-  }
-  return nullptr;
-}
-
 // Our program took the report: wait for its handlers' end, however long
 // (a message box the user reads holds the Enter), for as long as our
 // program is alive and not hung. The messages it sends to this thread are
@@ -155,13 +143,11 @@ void Report(HWND box, Watcher& w, HWND service) {
   } else if (!taken && !answered && !OwnerGone(w)) {
     w.frozen = true;
   }
-  if (taken && service != nullptr) {
+  if (taken) {
     // The box a message box of this report is shown over.
     const LONG_PTR outer = SetWindowLongPtrW(service, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(box));
     WaitUntilDone(claim, w);
     SetWindowLongPtrW(service, GWLP_USERDATA, outer);
-  } else if (taken) {
-    WaitUntilDone(claim, w);
   }
   CloseHandle(claim);
 }
@@ -234,7 +220,7 @@ bool Watch(HWND box, HWND controller) {
     record = g_boxes.Take();
     if (record == nullptr) return false;
     record->box = box;
-    record->service = ServiceOfThisThread();
+    record->service = ServiceWindow(GetCurrentThreadId());
     record->subclassed =
         SetWindowSubclass(box, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(record)) != FALSE;
     if (!record->subclassed) {
@@ -308,7 +294,7 @@ LRESULT CALLBACK ServiceProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 // This thread's service window, made once.
 bool HaveService(HINSTANCE self) {
-  if (ServiceOfThisThread() != nullptr) return true;
+  if (ServiceWindow(GetCurrentThreadId()) != nullptr) return true;
   WNDCLASSW wc{};
   wc.lpfnWndProc = ServiceProc;
   wc.hInstance = self;
