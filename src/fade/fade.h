@@ -6,6 +6,7 @@
 #pragma once
 
 #include "fade/colour.h"
+#include "fade/fade_engine.h"
 
 #include <functional>
 #include <span>
@@ -43,11 +44,6 @@ std::string FadeN(std::span<const Colour> colours, std::string_view text, bool w
 // in order: the digits of each character's unit, for writers of other
 // markups. Any colour count but 2 to 5 gives none.
 std::vector<RgbTriple> FadeColours(std::span<const Colour> colours, std::size_t length);
-
-// A segment of this many characters or more is worked out with each
-// character's number in double precision: single precision holds whole
-// numbers exactly only below 2^24.
-inline constexpr std::size_t kLongSegment = std::size_t{1} << 24;
 
 // FadeN with the road of long segments taken from `longSegment` characters
 // on (kLongSegment at the most). The bytes are the same at any length, so

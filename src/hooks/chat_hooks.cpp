@@ -1,12 +1,11 @@
 #include "hooks/chat_hooks.h"
 
-#include "fade/ascii.h"
+#include "fade/auto_fade.h"
 #include "fade/fade.h"
 #include "ui/announcement.h"
 #include "ui/vulse.h"
 
 #include <functional>
-#include <optional>
 
 namespace vulser::hooks {
 
@@ -77,23 +76,14 @@ const Command kCommands[] = {
      }},
 };
 
-bool ContainsAny(const std::string& text, std::initializer_list<std::string_view> needles) {
-  const std::string lower = ascii::Lower(text);
-  for (const auto needle : needles) {
-    if (lower.find(needle) != std::string::npos) return true;
-  }
-  return false;
-}
-
 // The input box of the room on top when an Enter comes, and its text:
-// both handlers act on the Enter alone and look the box up afresh.
+// both handlers look the box up afresh.
 struct InputBox {
   platform::Hwnd window;
   std::string text;
 };
 
-std::optional<InputBox> EnterIn(ui::Vulse& app, std::uint32_t wParam) {
-  if (wParam != 13) return std::nullopt;
+InputBox FindInputBox(ui::Vulse& app) {
   chat::ChatBridge& chat = app.Chat();
   const platform::Hwnd box = chat.FindChatInputBox(chat.FindChatRoom());
   return InputBox{box, chat.GetBoxText(box)};
@@ -107,38 +97,55 @@ void Rewrite(chat::ChatBridge& chat, platform::Hwnd box, const std::string& line
 
 }  // namespace
 
-void CommandHook(ui::Vulse& app, std::uint32_t wParam) {
-  const auto box = EnterIn(app, wParam);
-  if (!box) return;
+void CommandHook(ui::Vulse& app) {
+  const InputBox box = FindInputBox(app);
   for (const Command& command : kCommands) {
     const std::string_view key = command.text;
-    const bool matches = command.prefix ? box->text.compare(0, key.size(), key) == 0 : box->text == key;
+    const bool matches = command.prefix ? box.text.compare(0, key.size(), key) == 0 : box.text == key;
     if (!matches) continue;
     const std::string reply =
-        command.run(app, box->window, command.prefix ? box->text.substr(key.size()) : std::string());
-    Rewrite(app.Chat(), box->window, reply);
+        command.run(app, box.window, command.prefix ? box.text.substr(key.size()) : std::string());
+    Rewrite(app.Chat(), box.window, reply);
     return;  // the reply line matches no command: one command per Enter
   }
 }
 
-void AutoFadeHook(ui::Vulse& app, std::uint32_t wParam) {
-  const auto box = EnterIn(app, wParam);
-  if (!box) return;
-  // Commands and lines that already carry chat HTML go out as typed.
-  if (!box->text.empty() && box->text[0] == '/') return;
-  if (ContainsAny(box->text, {"<font color=", "<body link=", "<a href="})) return;
-  // Always all five swatches, whatever the toolbar's colour count.
+void AutoFadeHook(ui::Vulse& app) {
+  const InputBox box = FindInputBox(app);
+  if (autofade::LeavesAlone(box.text)) return;
   const std::string html = Fade5(app.SwatchColour(1), app.SwatchColour(2), app.SwatchColour(3), app.SwatchColour(4),
-                                 app.SwatchColour(5), box->text, false, [&app] { app.DoEvents(); });
-  // Off for the two writes, so they do not come back through this handler.
+                                 app.SwatchColour(5), box.text, autofade::kWave, [&app] { app.DoEvents(); });
+  // Off while the box is rewritten, and on again on the box found for this
+  // Enter: a room that closed meanwhile leaves auto-fade off.
   app.SubClass1().Detach();
-  Rewrite(app.Chat(), box->window, html);
-  app.SubClass1().Attach(box->window);
+  Rewrite(app.Chat(), box.window, html);
+  app.SubClass1().Attach(box.window);
 }
 
+namespace {
+
+// Where the line was faded inside the chat client, only the hook's return
+// is left: onto the box of the room on top now.
+void FadedInPlace(ui::Vulse& app) {
+  chat::ChatBridge& chat = app.Chat();
+  app.SubClass1().Attach(chat.FindChatInputBox(chat.FindChatRoom()));
+}
+
+autofade::Swatches Swatches(ui::Vulse& app) {
+  autofade::Swatches swatches;
+  for (int k = 1; k <= 5; ++k) swatches[k - 1] = ColourToRgb(app.SwatchColour(k));
+  return swatches;
+}
+
+}  // namespace
+
 void Connect(ui::Vulse& app) {
-  app.SubClass1().OnMessage = [&app](std::uint32_t wParam) { AutoFadeHook(app, wParam); };
-  app.SubClass2().OnMessage = [&app](std::uint32_t wParam) { CommandHook(app, wParam); };
+  app.SubClass1().OnMessage = [&app] { AutoFadeHook(app); };
+  app.SubClass1().OnFadedInPlace = [&app] { FadedInPlace(app); };
+  app.SubClass1().FadesInPlace(Swatches(app));
+  app.OnSwatchesChanged = [&app] { app.SubClass1().FadesInPlace(Swatches(app)); };
+  app.SubClass2().OnMessage = [&app] { CommandHook(app); };
+  app.SubClass2().ActsOnCommandsOnly();
 }
 
 }  // namespace vulser::hooks

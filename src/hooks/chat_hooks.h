@@ -1,8 +1,7 @@
-// The handlers of the two hooks on the chat room's input box. Both act on
-// the carriage return (wParam 13) only, before the client sends the box.
+// The handlers of the two hooks on the chat room's input box. Both run on
+// an Enter in the box, before the client sends what it holds.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace vulser::ui {
@@ -15,10 +14,10 @@ namespace vulser::hooks {
 void Connect(ui::Vulse& app);
 
 // SubClass2: a box holding one of the commands runs it and gets the reply.
-void CommandHook(ui::Vulse& app, std::uint32_t wParam);
+void CommandHook(ui::Vulse& app);
 
 // SubClass1: an ordinary line becomes its five-colour fade.
-void AutoFadeHook(ui::Vulse& app, std::uint32_t wParam);
+void AutoFadeHook(ui::Vulse& app);
 
 // The "/help" text: eight lines joined by carriage returns.
 extern const std::string kHelpText;

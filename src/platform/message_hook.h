@@ -1,10 +1,10 @@
-// Watches the messages of one window, usually another program's, and tells
-// the owner before the window handles them.
+// Watches one window, usually another program's chat input box, for the
+// Enter key, and tells the owner before the window handles it.
 #pragma once
 
+#include "fade/auto_fade.h"
 #include "platform/window_system.h"
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,15 +14,29 @@ namespace vulser::platform {
 class MessageHook {
  public:
   virtual ~MessageHook() = default;
-  // Reports the window's WM_CHAR messages from now on; 0 is Detach().
+  // Reports the window's Enters from now on; 0 is Detach().
   virtual void Attach(Hwnd window) = 0;
   virtual void Detach() = 0;
   // The window watched, 0 for none.
   virtual Hwnd Target() const = 0;
 
-  // Runs synchronously, before the window's own handling, with the
-  // message's wParam (the character code).
-  std::function<void(std::uint32_t wParam)> OnMessage;
+  // Runs synchronously for each Enter in the window (the carriage return
+  // typed there, or sent as WM_CHAR 13), before the window's own handling.
+  std::function<void()> OnMessage;
+
+  // What the handler does, for a back end that runs code inside the watched
+  // window's program: it can then spare an Enter the wait on ours. A back
+  // end that cannot simply reports every Enter.
+  //
+  // The handler acts only on a line whose first character is "/": others
+  // need not be reported.
+  virtual void ActsOnCommandsOnly() {}
+  // The handler is the auto-fade (fade/auto_fade.h) over these swatches;
+  // told again on every change of them, before the change shows. The back
+  // end may fade the line inside the watched program, and then runs
+  // OnFadedInPlace afterwards, not waited for, instead of OnMessage.
+  virtual void FadesInPlace(const autofade::Swatches& /*swatches*/) {}
+  std::function<void()> OnFadedInPlace;
 };
 
 class HookFactory {

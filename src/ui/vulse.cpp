@@ -87,9 +87,13 @@ void Vulse::FollowUp() {
 
 // ------------------------------------------------------------ swatches
 
+void Vulse::SetSwatchColour(int swatch, Colour colour) {
+  Swatch(swatch).SetBackColour(colour);
+  if (OnSwatchesChanged) OnSwatchesChanged();
+}
+
 void Vulse::OnSliderChanged(int swatch) {
-  Swatch(swatch).SetBackColour(RgbToColour(Slider(swatch, 0).Value(), Slider(swatch, 1).Value(),
-                                           Slider(swatch, 2).Value()));
+  SetSwatchColour(swatch, RgbToColour(Slider(swatch, 0).Value(), Slider(swatch, 1).Value(), Slider(swatch, 2).Value()));
 }
 
 void Vulse::OnSwatchPressed(int swatch, MouseButton button) {
@@ -113,7 +117,7 @@ void Vulse::OnPickTick(int swatch) {
   if (dc == 0) return;
   // A pixel that cannot be read leaves the swatch as it was for this tick.
   if (const std::uint32_t pixel = screen.GetPixel(dc, x, y); pixel != platform::Screen::kInvalidColour) {
-    Swatch(swatch).SetBackColour(pixel & 0xFFFFFF);
+    SetSwatchColour(swatch, pixel & 0xFFFFFF);
   }
   screen.ReleaseDC(desktop, dc);
 }

@@ -10,6 +10,7 @@
 #include "platform/settings_store.h"
 #include "platform/toolkit.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ class Vulse {
   // that cannot be written or read is skipped; nothing is reported.
   void SaveFade(const std::string& name);
   void LoadFade(const std::string& name);
+  // Runs after any swatch took a new colour, before it shows.
+  std::function<void()> OnSwatchesChanged;
   platform::MessageHook& SubClass1() { return *subClass1_; }
   platform::MessageHook& SubClass2() { return *subClass2_; }
   chat::ChatBridge& Chat() { return chat_; }
@@ -61,6 +64,7 @@ class Vulse {
   void LoadStep();
   void Close();
   void FollowUp();
+  void SetSwatchColour(int swatch, Colour colour);
   void OnSliderChanged(int swatch);
   void OnSwatchPressed(int swatch, platform::MouseButton button);
   void OnPickTick(int swatch);

@@ -50,12 +50,6 @@ TEST_F(HooksFixture, HelpKeepsTheBoxUntilTheMessageIsClosed) {
   EXPECT_EQ(desktop.Received().size(), 1U) << "only the load line";
 }
 
-TEST_F(HooksFixture, OtherCharactersAreIgnored) {
-  desktop.SetText(box, "/rnd");
-  for (std::uint32_t ch : {10U, 32U, 0x10DU, 0U}) hooks::CommandHook(*app, ch);
-  EXPECT_EQ(desktop.Text(box), "/rnd");
-}
-
 TEST_F(HooksFixture, AutoFadeTakesTextsPastTheSixteenBitCountWhole) {
   Type("/auto on");
   const std::string line(100'000, 'x');

@@ -110,23 +110,46 @@ void CheckKilledOwners(Driver& client) {
   Check(GetWindowLongPtrA(box, GWLP_WNDPROC) == original, "the box's window procedure is its own again");
 }
 
-// A frozen owner holds the client a few seconds at most, once; then lines
-// go as typed; thawed, it fades them again.
+// How long the newest line's Enter held the client, in milliseconds.
+double NewestHeldMs(const Driver& client) {
+  const auto lines = client.Received();
+  return lines.empty() ? -1 : lines.back().enterMicros / 1000.0;
+}
+
+// A frozen owner: ordinary lines are still faded, inside the client, at
+// once; a command holds the client a few seconds at most, once, and then
+// goes as typed; thawed, the owner takes commands again and the next line
+// is faded with the colours they gave.
 void CheckFrozenOwner(Driver& client) {
+  using vulser::hook::kFrozenProbeMs;
+  using vulser::hook::kTakeReportMs;
   Owner owner = StartOwner("both");
   Check(client.Type("abcd\r", 30) && Faded(Newest(client)), "a live owner fades the line");
+  const std::string live = Newest(client);
   SuspendThread(owner.process.hThread);
-  for (const char* line : {"frozen one", "frozen two"}) {
-    const vulser::win32::Deadline took(0);
-    Check(client.Type(std::string(line) + "\r", 30), std::string(line) + ": the client takes the line");
-    Check(Newest(client) == line, std::string(line) + ": sent as typed, got " + Newest(client));
-    std::printf("%s took %lu ms\n", line, took.Elapsed());
-  }
+  // Far below the hold of a report not taken: nothing waited on the owner.
+  constexpr double kAtOnceMs = kTakeReportMs / 2.0;
+  Check(client.Type("abcd\r", 30) && Newest(client) == live,
+        "frozen: a line is faded as before, got " + Newest(client));
+  Check(NewestHeldMs(client) < kAtOnceMs, "frozen: the faded line left at once, held " +
+                                              std::to_string(NewestHeldMs(client)) + " ms");
+  Check(client.Type("/rnd\r", 30) && Newest(client) == "/rnd", "frozen: a command goes as typed, got " + Newest(client));
+  const double first = NewestHeldMs(client);
+  Check(first >= 0 && first < kTakeReportMs + 3000.0,
+        "frozen: the first command held the client a few seconds at most, held " + std::to_string(first) + " ms");
+  Check(client.Type("/five\r", 30) && Newest(client) == "/five", "frozen: the next command goes as typed");
+  const double second = NewestHeldMs(client);
+  Check(second >= 0 && second < kFrozenProbeMs + kAtOnceMs,
+        "frozen: the next command is held no longer than the probe, held " + std::to_string(second) + " ms");
   ResumeThread(owner.process.hThread);
   // It answers the client's next probe, however long it takes to wake.
-  bool faded = false;
-  for (int i = 0; i < 50 && !faded; ++i) faded = client.Type("efgh\r", 30) && Faded(Newest(client));
-  Check(faded, "the thawed owner fades again");
+  bool answered = false;
+  for (int i = 0; i < 50 && !answered; ++i) {
+    answered = client.Type("/rnd\r", 30) && EndsWith(Newest(client), "tovrek auto-vulser - colors randomized");
+  }
+  Check(answered, "the thawed owner takes commands again");
+  Check(client.Type("abcd\r", 30) && Faded(Newest(client)) && Newest(client) != live,
+        "the thawed owner's new colours fade the next line, got " + Newest(client));
   EndOwner(owner);
 }
 
@@ -155,7 +178,7 @@ void CheckHookOrders(Driver& client) {
 void CheckReportForAGoneBox(Driver& client) {
   Owner owner = StartOwner("both");
   HoldNextReport(owner, true);
-  Check(client.Type("gone\r", 30), "a report whose box is gone holds the client no longer than it takes");
+  Check(client.Type("/two\r", 30), "a report whose box is gone holds the client no longer than it takes");
   unsigned long pending = 0;
   Check(client.Pending(pending) && pending == 0, "the client answers");
   Check(client.Command(vulser::standin::kOpen, "lobby RICHCNTL RICHCNTL _AOL_Listbox _AOL_Icon"), "the room again");
@@ -167,9 +190,9 @@ void CheckReportForAGoneBox(Driver& client) {
 void CheckLateReport(Driver& client) {
   Owner owner = StartOwner("both");
   HoldNextReport(owner, false);
-  Check(client.Command(vulser::standin::kType, "late\r"), "typed");
+  Check(client.Command(vulser::standin::kType, "/two\r"), "typed");
   Check(WaitForSingleObject(owner.held, 60000) == WAIT_OBJECT_0, "the owner holds the report");
-  Check(WaitFor([&] { return Newest(client) == "late"; }, 60000), "the client gave up and sent the line as typed");
+  Check(WaitFor([&] { return Newest(client) == "/two"; }, 60000), "the client gave up and sent the line as typed");
   Check(client.Type("next", 30), "the client takes typing");
   SetEvent(owner.go);
   DWORD_PTR ignored = 0;

@@ -108,5 +108,71 @@ xdotool mousemove --window "$toolbar" 60 87 click 1
 type_line "from the toolbar"
 check "a line typed on the toolbar is faded into the room" eventually has_faded "$from" "from the toolbar"
 
+# Our program stopped (SIGSTOP: how a hung, busy or paged-out program looks
+# to the client), with auto-fade on: an ordinary line is faded inside the
+# client as before and leaves at once; a command holds the client a few
+# seconds at most and goes as typed; once our program runs again, "/rnd"
+# is answered and the next line shows the new colours; once it is killed,
+# lines go as typed at once.
+# The program's processes: Wine may run it beside the one we launched. This
+# script, its subshells and whatever started it name it too.
+starters=" $$ "
+for ((p = $$; p > 1; )); do
+  p=$(ps -o ppid= -p "$p" | tr -d ' ')
+  starters+="$p "
+done
+program_pids() {
+  local p
+  for p in $(pgrep -f 'vulser\.exe'); do
+    [[ $starters == *" $p "* || $(ps -o comm= -p "$p") == bash ]] || echo "$p"
+  done
+}
+signal_program() { local p; for p in $(program_pids); do kill "-$1" "$p"; done; }
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+held_ms=0
+more_than() { (($(count) > $1)); }
+enter_and_wait() {  # presses Enter and waits for a new line; held_ms: how long
+  local before start
+  before=$(count) start=$(now_ms)
+  xdotool key Return
+  eventually more_than "$before"
+  held_ms=$(($(now_ms) - start))
+  echo "the Enter of \"$(newest | visible)\" held the client $held_ms ms"
+}
+xdotool windowactivate --sync "$frame"
+from=$(($(count) + 1))
+type_line "/auto on"
+check "\"/auto on\" again" eventually has_line "$from" 'tovrek auto-vulser - auto vulse on$'
+type_line "same words"
+check "a line is faded while our program runs" eventually has_faded "$from" "same words"
+running_fade=$(newest)
+check "our program's processes" test -n "$(program_pids)"
+signal_program STOP
+xdotool type --delay 30 -- "same words"
+enter_and_wait
+check "stopped: the line is faded as before" test "$(newest)" == "$running_fade"
+check "stopped: the faded line left at once (${held_ms} ms)" test "$held_ms" -lt 1500
+xdotool type --delay 30 -- "/rnd"
+enter_and_wait
+check "stopped: a command goes as typed" test "$(newest)" == "/rnd"
+check "stopped: a command holds the client a few seconds at most (${held_ms} ms)" test "$held_ms" -lt 6000
+signal_program CONT
+answered() {
+  type_line "/rnd"
+  sleep 0.5
+  [[ $(newest) == *'tovrek auto-vulser - colors randomized' ]]
+}
+check "running again: \"/rnd\" is answered" eventually answered
+from=$(($(count) + 1))
+type_line "same words"
+check "running again: the line is faded" eventually has_faded "$from" "same words"
+check "running again: in the new colours" test "$(newest)" != "$running_fade"
+signal_program KILL
+check "killed: our program is gone" eventually test -z "$(program_pids)"
+xdotool type --delay 30 -- "after the end"
+enter_and_wait
+check "killed: lines go as typed" test "$(newest)" == "after the end"
+check "killed: at once (${held_ms} ms)" test "$held_ms" -lt 1500
+
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -35,9 +35,9 @@ Runner::Runner(std::ostream& transcript, std::string hookFirst, const std::strin
   desktop_.log = [this](const std::string& line) { out_ << "  " << line << "\n"; };
   for (const char* name : {"SubClass1", "SubClass2"}) {
     auto hook = stage_->Hooks().CreateHook(name);
-    hook->OnMessage = [this, name = std::string(name)](std::uint32_t wParam) {
+    hook->OnMessage = [this, name = std::string(name)] {
       ++reports_[name];
-      out_ << "  " << name << " reported " << wParam << "\n";
+      out_ << "  " << name << " reported an Enter\n";
     };
     hooks_[name] = std::move(hook);
   }

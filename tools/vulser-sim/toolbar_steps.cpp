@@ -85,10 +85,10 @@ void Runner::AddToolbarSteps() {
     // Hook reports show in the transcript and are counted, then handled.
     for (const char* name : {"SubClass1", "SubClass2"}) {
       platform::MessageHook& hook = HookNamed(name);
-      hook.OnMessage = [this, name = std::string(name), handler = hook.OnMessage](std::uint32_t wParam) {
+      hook.OnMessage = [this, name = std::string(name), handler = hook.OnMessage] {
         ++reports_[name];
-        out_ << "  " << name << " reported " << wParam << "\n";
-        if (handler) handler(wParam);
+        out_ << "  " << name << " reported an Enter\n";
+        if (handler) handler();
       };
     }
     if (!hookFirst_.empty()) desktop_.PutHookFirst(HookNamed(hookFirst_));

@@ -145,7 +145,7 @@ void SimDesktop::HandleChar(Hwnd box, std::uint32_t ch) {
   }
   for (SimHook* hook : listeners) {
     const bool stillHere = std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end();
-    if (stillHere && hook->Target() == box && hook->OnMessage) hook->OnMessage(ch);
+    if (stillHere && hook->Target() == box && hook->OnMessage) hook->OnMessage();
   }
   const auto it = windows_.find(box);
   if (it == windows_.end() || it->second.role != Role::Input) return;

@@ -2,10 +2,12 @@
 
 #include "platform/win32/deadline.h"
 #include "platform/win32/hook/hook_protocol.h"
+#include "platform/win32/hook/published_state.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_windows.h"
 
 #include <windows.h>
+#include <ntsecapi.h>
 
 #include <algorithm>
 #include <string>
@@ -52,17 +54,24 @@ HWND g_reportBox = nullptr;
 
 class Win32Hook;
 
-// The window the DLL reports to, and the bookkeeping of which of our hooks
-// watch which box: the DLL hears of a box only when the first of our hooks
-// comes to it and when the last leaves it, and never in the middle of that
-// box's report, where the auto-fade hook's detach and attach cancel out.
+// The window the DLL reports to, the section where we publish what our
+// hooks want of each box, and the bookkeeping of which of our hooks watch
+// which box: the DLL hears of a box only when the first of our hooks comes
+// to it and when the last leaves it, and never in the middle of that box's
+// report, where the auto-fade hook's detach and attach cancel out.
 class Controller {
  public:
   Controller(Win32HookFactory& factory, HMODULE module, HOOKPROC proc)
       : factory_(factory), module_(module), proc_(proc) {
     window_ = Create(kControllerClass, L"", this);
+    if (window_ != nullptr) CreateState();
   }
-  ~Controller() { Unbind(window_); }
+  ~Controller() {
+    if (window_ != nullptr) RemovePropW(window_, kStateProperty);
+    if (state_ != nullptr) UnmapViewOfFile(state_);
+    if (section_ != nullptr) CloseHandle(section_);
+    Unbind(window_);
+  }
 
   void Add(Win32Hook* hook) { hooks_.push_back(hook); }
   void Remove(Win32Hook* hook) { hooks_.erase(std::remove(hooks_.begin(), hooks_.end(), hook), hooks_.end()); }
@@ -70,6 +79,8 @@ class Controller {
   // Tells the DLL whether the box is watched, as our hooks' targets say;
   // returns whether it is.
   bool Sync(HWND box);
+  // Publishes what our hooks want of their boxes, as they are now.
+  void Publish();
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -78,6 +89,8 @@ class Controller {
   void Unwatch(HWND box);
   bool WaitForAttached(HWND box);
   void OnReport(HWND box);
+  void OnFadedInPlace(HWND box);
+  void CreateState();
 
   Win32HookFactory& factory_;
   HMODULE module_;
@@ -89,6 +102,8 @@ class Controller {
   unsigned long order_ = 0;
   HWND confirmed_ = nullptr;  // the box the DLL last confirmed
   bool confirmedOk_ = false;
+  HANDLE section_ = nullptr;
+  PublishedState* state_ = nullptr;  // nullptr: the DLL reports every Enter to us
 };
 
 class Win32Hook final : public platform::MessageHook {
@@ -110,11 +125,27 @@ class Win32Hook final : public platform::MessageHook {
     if (box == nullptr) return;
     target_ = box;
     order_ = controller_.NextOrder();
-    if (!controller_.Sync(box)) target_ = nullptr;
+    // Published before the DLL hears of the box.
+    controller_.Publish();
+    if (!controller_.Sync(box)) {
+      target_ = nullptr;
+      controller_.Publish();
+    }
   }
   void Detach() override {
     const HWND box = std::exchange(target_, nullptr);
-    if (box != nullptr) controller_.Sync(box);
+    if (box == nullptr) return;
+    controller_.Publish();
+    controller_.Sync(box);
+  }
+  void ActsOnCommandsOnly() override {
+    wants_ = kReportCommands;
+    controller_.Publish();
+  }
+  void FadesInPlace(const autofade::Swatches& swatches) override {
+    wants_ = kFadeInPlace;
+    swatches_ = swatches;
+    controller_.Publish();
   }
   // A destroyed window is watched no more.
   platform::Hwnd Target() const override {
@@ -123,12 +154,15 @@ class Win32Hook final : public platform::MessageHook {
 
   HWND target() const { return target_; }
   unsigned long order() const { return order_; }
-  void Run() {
-    if (!OnMessage) return;
+  std::uint32_t wants() const { return wants_; }
+  const autofade::Swatches& swatches() const { return swatches_; }
+  // Runs one of the handlers: OnMessage or OnFadedInPlace.
+  static void Run(const std::function<void()>& handler) {
+    if (!handler) return;
     try {
       // A copy: the handler may re-attach this very hook.
-      const auto handler = OnMessage;
-      handler(13);  // only the Enter is reported
+      const auto copy = handler;
+      copy();
     } catch (...) {
       // Nothing of ours may unwind into the client's window procedure.
     }
@@ -145,6 +179,8 @@ class Win32Hook final : public platform::MessageHook {
   HWND window_ = nullptr;
   HWND target_ = nullptr;
   unsigned long order_ = 0;
+  std::uint32_t wants_ = kReportEvery;
+  autofade::Swatches swatches_{};
 };
 
 LRESULT CALLBACK Controller::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -165,6 +201,10 @@ LRESULT CALLBACK Controller::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
     self->OnReport(reinterpret_cast<HWND>(lParam));
     SetEvent(claim);
     CloseHandle(claim);
+    return 0;
+  }
+  if (self != nullptr && message == m.faded) {
+    self->OnFadedInPlace(reinterpret_cast<HWND>(wParam));
     return 0;
   }
   if (self != nullptr && message == m.attached) {
@@ -189,11 +229,61 @@ void Controller::OnReport(HWND box) {
   for (const auto& [hook, order] : turn) {
     const bool still = std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end() && hook->target() == box &&
                        hook->order() == order;
-    if (still) hook->Run();
+    if (still) Win32Hook::Run(hook->OnMessage);
   }
   g_reportBox = outerReport;
   reporting_ = outerBox;
   Sync(box);
+}
+
+void Controller::OnFadedInPlace(HWND box) {
+  // Posted, so anyone may send it: it only runs the handler of a hook of
+  // ours that fades in that box.
+  std::vector<Win32Hook*> faders;
+  for (Win32Hook* hook : hooks_) {
+    if (hook->target() == box && (hook->wants() & kFadeInPlace) != 0) faders.push_back(hook);
+  }
+  for (Win32Hook* hook : faders) {
+    if (std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end()) Win32Hook::Run(hook->OnFadedInPlace);
+  }
+}
+
+void Controller::CreateState() {
+  // A name no other program can have taken first: one that exists already
+  // is not ours.
+  for (int attempt = 0; attempt < 8 && section_ == nullptr; ++attempt) {
+    DWORD token = 0;
+    if (!RtlGenRandom(&token, sizeof token) || token == 0) continue;
+    wchar_t name[48];
+    StateSectionName(name, token);
+    section_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(PublishedState), name);
+    if (section_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+      CloseHandle(std::exchange(section_, nullptr));
+      continue;
+    }
+    if (section_ == nullptr) return;
+    state_ = static_cast<PublishedState*>(MapViewOfFile(section_, FILE_MAP_WRITE, 0, 0, sizeof(PublishedState)));
+    if (state_ == nullptr) return;
+    InitState(*state_, GetCurrentProcessId(), reinterpret_cast<ULONG_PTR>(window_));
+    Publish();
+    if (!SetPropW(window_, kStateProperty, reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(token)))) {
+      UnmapViewOfFile(std::exchange(state_, nullptr));
+    }
+  }
+}
+
+void Controller::Publish() {
+  if (state_ == nullptr) return;
+  std::vector<BoxState> boxes;
+  for (const Win32Hook* hook : hooks_) {
+    if (hook->target() == nullptr) continue;
+    const auto value = static_cast<std::uint64_t>(reinterpret_cast<ULONG_PTR>(hook->target()));
+    auto it = std::find_if(boxes.begin(), boxes.end(), [value](const BoxState& b) { return b.box == value; });
+    if (it == boxes.end()) it = boxes.insert(boxes.end(), BoxState{value, 0, 0, {}});
+    it->wants |= hook->wants();
+    if ((hook->wants() & kFadeInPlace) != 0) it->swatches = hook->swatches();
+  }
+  hook::Publish(*state_, boxes);
 }
 
 bool Controller::Sync(HWND box) {
@@ -307,6 +397,7 @@ void LetClientMessagesIn() {
   constexpr DWORD kAdd = 1;  // MSGFLT_ADD
   filter(Registered().report, kAdd);
   filter(Registered().attached, kAdd);
+  filter(Registered().faded, kAdd);
 }
 
 }  // namespace

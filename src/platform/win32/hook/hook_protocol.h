@@ -41,8 +41,8 @@ inline constexpr wchar_t kAttachedMessage[] = L"tovrek-vulser.attached";
 // controller) to undo an attach that may still be on its way.
 inline constexpr wchar_t kDetachMessage[] = L"tovrek-vulser.detach";
 
-// Sent to the controller for each Enter (WM_CHAR 13; nothing else is
-// reported): wParam the report's token, lParam the box. Before it, the DLL
+// Sent to the controller for an Enter (WM_CHAR 13; nothing else is
+// reported) that its program wants to hear (see below): wParam the report's token, lParam the box. Before it, the DLL
 // creates the auto-reset event named ReportEventName(token), signalled: the
 // claim. The controller takes the report by opening the event and taking
 // the claim, and only then replies kTaken; it runs its hooks' handlers and
@@ -51,6 +51,24 @@ inline constexpr wchar_t kDetachMessage[] = L"tovrek-vulser.detach";
 // controller after the client gave up finds it gone and changes nothing.
 inline constexpr wchar_t kReportMessage[] = L"tovrek-vulser.report";
 inline constexpr long kTaken = 0x7674;
+
+// Our program publishes what its hooks want of each box in a section of
+// shared memory (published_state.h) named StateSectionName(token); the
+// token, drawn at random, is the controller window's property of this name.
+// The DLL maps the section read-only when the controller first watches a
+// box. In a box where the program's auto-fade is on, the DLL fades an
+// ordinary line itself, in the client's thread, and then posts this to the
+// controller: wParam the box. Lines of other programs' hooks, and lines that
+// begin with "/", are reported as above.
+inline constexpr wchar_t kStateProperty[] = L"tovrek-vulser.state";
+inline constexpr wchar_t kFadedMessage[] = L"tovrek-vulser.faded";
+inline void StateSectionName(wchar_t (&name)[48], DWORD token) {
+  wsprintfW(name, L"Local\\tovrek-vulser.state.%08lX", token);
+}
+// The longest line the DLL fades in place, in the box's 8-bit characters:
+// the room's input box takes 92 from the keyboard; this leaves room for
+// text that other programs put there. A longer line goes out as typed.
+inline constexpr int kMaxFadedLine = 1024;
 
 // Sent to the service window as WM_COPYDATA while the controller handles a
 // report from that thread: the DLL shows a message box there, owned by the
@@ -103,7 +121,7 @@ inline constexpr unsigned kDetachWaitMs = 2000;
 
 // The registered messages' numbers, the same in every process.
 struct Messages {
-  UINT attach, attached, report, detach, target;
+  UINT attach, attached, report, detach, target, faded;
 };
 
 inline const Messages& Registered() {
@@ -111,7 +129,7 @@ inline const Messages& Registered() {
   // get the same numbers.
   static const Messages m{RegisterWindowMessageW(kAttachMessage), RegisterWindowMessageW(kAttachedMessage),
                           RegisterWindowMessageW(kReportMessage), RegisterWindowMessageW(kDetachMessage),
-                          RegisterWindowMessageW(kTargetMessage)};
+                          RegisterWindowMessageW(kTargetMessage), RegisterWindowMessageW(kFadedMessage)};
   return m;
 }
 

@@ -2,15 +2,20 @@
 // it into a thread of the client for one posted message; there it keeps a
 // hidden service window that takes later requests, and puts one subclass of
 // its own on each watched box. The subclass keeps the box's watchers (the
-// controllers of our programs, newest first) and reports each Enter to each
-// of them before the box sees it.
+// controllers of our programs, newest first) and serves each of them on an
+// Enter, before the box sees it, as the program publishes: an ordinary line
+// is faded right here where the program's auto-fade is on, and only a line
+// its handlers act on is reported to it.
 //
-// This code lives in someone else's process, so it allocates nothing, frees
-// nothing, trusts no handle it is given, waits on us only while our program
-// lives and takes its messages, and never takes its subclass off a box while
-// a call through it is on the stack: detaching only marks a watcher, and the
-// subclass goes at the next moment when no call of it is running.
+// This code lives in someone else's process, so it throws nothing,
+// allocates only what one Enter's line needs (bounded, freed before the box
+// sees the Enter), trusts no handle it is given, waits on us only while our
+// program lives and takes its messages, and never takes its subclass off a
+// box while a call through it is on the stack: detaching only marks a
+// watcher, and the subclass goes at the next moment when no call of it is
+// running.
 #include "hook_protocol.h"
+#include "published_state.h"
 #include "watch_table.h"
 
 #include <windows.h>
@@ -18,6 +23,7 @@
 #include <ntsecapi.h>
 
 using namespace vulser::hook;
+namespace autofade = vulser::autofade;
 
 namespace {
 
@@ -30,6 +36,8 @@ struct Watcher {
   HWND controller;  // nullptr: a free slot
   HANDLE owner;     // our program's process, to notice its end
   DWORD ownerId;
+  HANDLE section;               // what the program publishes, if it could be opened
+  const PublishedState* state;  // mapped read-only
   DWORD order;  // when it attached: the newest hears the Enter first
   bool active;  // false once detached; the slot is cleared when the box is quiet
   bool frozen;  // took no report in time: probed before the next one
@@ -54,7 +62,21 @@ LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
 
 void Clear(Watcher& w) {
   if (w.owner != nullptr) CloseHandle(w.owner);
+  if (w.state != nullptr) UnmapViewOfFile(w.state);
+  if (w.section != nullptr) CloseHandle(w.section);
   w = Watcher{};
+}
+
+// Maps what the watcher's program publishes; without it, every Enter is
+// reported to that program.
+void OpenState(Watcher& w) {
+  const auto token = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(GetPropW(w.controller, kStateProperty)));
+  if (token == 0) return;
+  wchar_t name[48];
+  StateSectionName(name, token);
+  w.section = OpenFileMappingW(FILE_MAP_READ, FALSE, name);
+  if (w.section == nullptr) return;
+  w.state = static_cast<const PublishedState*>(MapViewOfFile(w.section, FILE_MAP_READ, 0, 0, sizeof(PublishedState)));
 }
 
 void Release(BoxRecord& record) {
@@ -152,9 +174,88 @@ void Report(HWND box, Watcher& w, HWND service) {
   CloseHandle(claim);
 }
 
+std::uint64_t Value(HWND window) { return reinterpret_cast<ULONG_PTR>(window); }
+
+// A block of the process heap for one Enter, freed when it goes.
+struct Block {
+  void* p = nullptr;
+  Block() = default;
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  ~Block() {
+    if (p != nullptr) HeapFree(GetProcessHeap(), 0, p);
+  }
+  bool Take(SIZE_T bytes) { return (p = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes)) != nullptr; }
+  char* Chars() const { return static_cast<char*>(p); }
+};
+
+// `size` bytes of text from one code page to another through UTF-16, as
+// our program converts what crosses to the box: into `out`, NUL-ended.
+// Returns the bytes in `out`, or -1.
+int Recode(UINT from, const char* text, int size, UINT to, Block& wide, Block& out) {
+  if (size == 0) return out.Take(1) ? 0 : -1;
+  const int n = MultiByteToWideChar(from, 0, text, size, nullptr, 0);
+  if (n <= 0 || !wide.Take(static_cast<SIZE_T>(n) * sizeof(WCHAR))) return -1;
+  auto* chars = static_cast<WCHAR*>(wide.p);
+  MultiByteToWideChar(from, 0, text, size, chars, n);
+  const int m = WideCharToMultiByte(to, 0, chars, n, nullptr, 0, nullptr, nullptr);
+  if (m <= 0 || !out.Take(static_cast<SIZE_T>(m) + 1)) return -1;
+  WideCharToMultiByte(to, 0, chars, n, out.Chars(), m, nullptr, nullptr);
+  return m;
+}
+
+// The auto-fade of our program, applied here: the box's line, read as the
+// program reads it (its whole length, NULs where the box copied fewer),
+// becomes its fade over the published swatches unless the rule leaves it
+// alone. Returns whether the box was rewritten. A line longer than
+// kMaxFadedLine goes out as typed.
+bool FadeInPlace(HWND box, const autofade::Swatches& swatches) {
+  const LRESULT length = SendMessageA(box, WM_GETTEXTLENGTH, 0, 0);
+  if (length < 0 || length > kMaxFadedLine) return false;
+  const int size = static_cast<int>(length);
+  Block typed, wide, line, faded, wideFaded, written;
+  if (!typed.Take(static_cast<SIZE_T>(size) + 1)) return false;
+  SendMessageA(box, WM_GETTEXT, static_cast<WPARAM>(size) + 1, reinterpret_cast<LPARAM>(typed.p));
+  const int lineSize = Recode(CP_ACP, typed.Chars(), size, CP_UTF8, wide, line);
+  if (lineSize < 0) return false;
+  const std::string_view text(line.Chars(), static_cast<std::size_t>(lineSize));
+  if (autofade::LeavesAlone(text)) return false;
+  const std::size_t bytes = autofade::FadedBytes(text);
+  if (!faded.Take(bytes + 1)) return false;
+  autofade::FadeLineInto(swatches, text, faded.Chars());
+  if (Recode(CP_UTF8, faded.Chars(), static_cast<int>(bytes), CP_ACP, wideFaded, written) < 0) return false;
+  SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+  SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(written.p));
+  return true;
+}
+
+bool StartsWithSlash(HWND box) {
+  char first[2] = {};
+  SendMessageA(box, WM_GETTEXT, sizeof first, reinterpret_cast<LPARAM>(first));
+  return first[0] == '/';
+}
+
+// One watcher's part of an Enter, as its program publishes for the box:
+// the auto-fade here, without waiting on the program (it hears of it
+// afterwards, posted), then a report only if its handlers want the line.
+// What cannot be read or trusted is reported, as if nothing were published.
+void Serve(HWND box, Watcher& w, HWND service) {
+  BoxState state;
+  const Lookup found =
+      w.state != nullptr ? Find(*w.state, w.ownerId, Value(w.controller), Value(box), state) : Lookup::kUntrusted;
+  if (found == Lookup::kUntrusted) return Report(box, w, service);
+  if (found == Lookup::kNotPublished) return;
+  if ((state.wants & kFadeInPlace) != 0 && FadeInPlace(box, state.swatches)) {
+    PostMessageW(w.controller, Registered().faded, reinterpret_cast<WPARAM>(box), 0);
+  }
+  if ((state.wants & kReportEvery) != 0 || ((state.wants & kReportCommands) != 0 && StartsWithSlash(box))) {
+    Report(box, w, service);
+  }
+}
+
 // Each active watcher in turn, newest first. One detached meanwhile is not
-// told; one attached meanwhile hears the next Enter.
-void ReportAll(HWND box, BoxRecord& record) {
+// served; one attached meanwhile is served on the next Enter.
+void ServeAll(HWND box, BoxRecord& record) {
   DWORD below = g_order + 1;
   for (;;) {
     Watcher* next = nullptr;
@@ -163,7 +264,7 @@ void ReportAll(HWND box, BoxRecord& record) {
     }
     if (next == nullptr) return;
     below = next->order;
-    Report(box, *next, record.service);
+    Serve(box, *next, record.service);
   }
 }
 
@@ -193,7 +294,7 @@ LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
   for (Watcher& w : record.watchers) {
     if (w.active && OwnerGone(w)) w.active = false;
   }
-  if (message == WM_CHAR && wParam == 13) ReportAll(box, record);
+  if (message == WM_CHAR && wParam == 13) ServeAll(box, record);
   const LRESULT result = DefSubclassProc(box, message, wParam, lParam);
   --record.running;
   Tidy(record);
@@ -238,7 +339,12 @@ bool Watch(HWND box, HWND controller) {
   }
   if (slot != nullptr && slot->controller == nullptr) {
     slot->owner = OpenProcess(SYNCHRONIZE, FALSE, processId);
-    if (slot->owner == nullptr) slot = nullptr;
+    if (slot->owner == nullptr) {
+      slot = nullptr;
+    } else {
+      slot->controller = controller;
+      OpenState(*slot);
+    }
   }
   if (slot == nullptr) {
     Tidy(*record);
