@@ -94,11 +94,12 @@ void CheckRefusal() {
 }
 
 // Killed twenty times while both hooks watch the box: every line typed
-// afterwards reaches the room as typed, and the box is as it was.
+// afterwards reaches the room as typed, and the box keeps the one subclass
+// it got first, passing messages on.
 void CheckKilledOwners(Driver& client) {
   const HWND box = RoomBox();
-  const LONG_PTR original = GetWindowLongPtrA(box, GWLP_WNDPROC);
   Check(box != nullptr, "the room's input box");
+  LONG_PTR first = 0;
   for (int round = 1; round <= 20; ++round) {
     Owner owner = StartOwner("both");
     Check(owner.process.hProcess != nullptr, "owner " + std::to_string(round) + " attached");
@@ -106,8 +107,9 @@ void CheckKilledOwners(Driver& client) {
     const std::string line = "line " + std::to_string(round);
     Check(client.Type(line + "\r", 30), "round " + std::to_string(round) + ": the client takes the line");
     Check(Newest(client) == line, "round " + std::to_string(round) + ": sent as typed, got " + Newest(client));
+    if (round == 1) first = GetWindowLongPtrA(box, GWLP_WNDPROC);
   }
-  Check(GetWindowLongPtrA(box, GWLP_WNDPROC) == original, "the box's window procedure is its own again");
+  Check(GetWindowLongPtrA(box, GWLP_WNDPROC) == first, "one subclass on the box however often it was hooked");
 }
 
 // How long the newest line's Enter held the client, in milliseconds.

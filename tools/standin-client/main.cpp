@@ -56,7 +56,8 @@ struct Box {
   // is scrolled left to keep the caret in view, in pixels.
   std::size_t caret = 0;
   int scroll = 0;
-  // A display's drawing, drawn again at the next paint after a change.
+  // A display's drawing, and an input box's scroll and caret, worked out
+  // again at the next paint after a change.
   std::unique_ptr<Win32Surface> surface;
   bool stale = true;
 };
@@ -134,10 +135,10 @@ void PlaceCaret(HWND hwnd, Box& box) {
   if (GetFocus() == hwnd) SetCaretPos(kInset + caret - box.scroll, kInset);
 }
 
-// After a change to a box's text or caret: shown again.
+// After a change to a box's text or caret: shown again at the next paint,
+// so that a change costs the box next to nothing.
 void Changed(HWND hwnd, Box& box) {
   box.stale = true;
-  if (box.input) PlaceCaret(hwnd, box);
   InvalidateRect(hwnd, nullptr, FALSE);
 }
 
@@ -157,9 +158,10 @@ void Received(HWND box, const std::string& line, long long enterMicros) {
     Changed(display, shown);
   }
   if (g_log != nullptr) {
-    std::fprintf(g_log, "%s ", NameOf(document).c_str());
-    for (unsigned char c : line) std::fprintf(g_log, "%02X", c);
-    std::fprintf(g_log, " %lld\n", enterMicros);
+    std::string entry = NameOf(document) + ' ';
+    for (unsigned char c : line) entry.append({vulser::kHexDigits[c >> 4], vulser::kHexDigits[c & 15]});
+    entry += ' ' + std::to_string(enterMicros) + '\n';
+    std::fwrite(entry.data(), 1, entry.size(), g_log);
     std::fflush(g_log);
   }
 }
@@ -331,7 +333,9 @@ HDC BeginBoxPaint(HWND hwnd, PAINTSTRUCT& ps, COLORREF back, RECT& rc) {
 }
 
 // An input box's text on one line, scrolled to show the caret.
-void PaintInput(HWND hwnd, const Box& box) {
+void PaintInput(HWND hwnd, Box& box) {
+  if (box.stale) PlaceCaret(hwnd, box);
+  box.stale = false;
   PAINTSTRUCT ps;
   RECT rc;
   HDC dc = BeginBoxPaint(hwnd, ps, kWhite, rc);

@@ -9,17 +9,17 @@
 //
 // This code lives in someone else's process, so it throws nothing,
 // allocates only what one Enter's line needs (bounded, freed before the box
-// sees the Enter), trusts no handle it is given, waits on us only while our
-// program lives and takes its messages, and never takes its subclass off a
-// box while a call through it is on the stack: detaching only marks a
-// watcher, and the subclass goes at the next moment when no call of it is
-// running.
+// sees the Enter), trusts no handle it is given, and waits on us only while
+// our program lives and takes its messages. Its subclass is the old kind,
+// the box's window procedure replaced, as other add-ons of the client do
+// it, and stays on the box until WM_NCDESTROY: another add-on may have put
+// its own on top and will one day put ours back. A box nobody of ours
+// watches any more just passes every message on.
 #include "hook_protocol.h"
 #include "published_state.h"
 #include "watch_table.h"
 
 #include <windows.h>
-#include <commctrl.h>
 #include <ntsecapi.h>
 
 using namespace vulser::hook;
@@ -27,8 +27,6 @@ namespace autofade = vulser::autofade;
 
 namespace {
 
-// Our one subclass on a box.
-constexpr UINT_PTR kSubclassId = 0x7675;
 // More programs of ours than will ever watch one box.
 constexpr int kMaxWatchers = 4;
 
@@ -43,13 +41,14 @@ struct Watcher {
   bool frozen;  // took no report in time: probed before the next one
 };
 
-// Everything here but `holds` is touched on the box's thread only.
+// Everything here but `holds` and `box` is touched on the box's thread only.
 struct BoxRecord {
   std::atomic<int> holds;  // the subclass, and each call of it on the stack
-  std::atomic<HWND> box;   // read by other threads looking for their own box
-  bool subclassed;
-  HWND service;  // the service window of the box's thread
-  int running;   // calls of the subclass for this box on the stack
+  std::atomic<HWND> box;   // read by every thread, looking for its own box
+  WNDPROC previous;        // the procedure our subclass found on the box
+  bool unicode;            // whether it was put on as a Unicode procedure
+  HWND service;            // the service window of the box's thread
+  int running;             // calls of the subclass for this box on the stack
   Watcher watchers[kMaxWatchers];
 };
 
@@ -58,7 +57,7 @@ using Boxes = WatchTable<BoxRecord, 64>;
 Boxes g_boxes;
 DWORD g_order;
 
-LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
+LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam);
 
 void Clear(Watcher& w) {
   if (w.owner != nullptr) CloseHandle(w.owner);
@@ -88,35 +87,22 @@ void Release(BoxRecord& record) {
   });
 }
 
-bool OwnerGone(const Watcher& w) {
-  return WaitForSingleObject(w.owner, 0) != WAIT_TIMEOUT || !IsWindow(w.controller);
-}
-
-bool AnyActive(const BoxRecord& record) {
-  for (const Watcher& w : record.watchers) {
-    if (w.active) return true;
-  }
-  return false;
-}
+// Whether our program has ended: one look at its process, cheap enough
+// for every Enter.
+bool OwnerGone(const Watcher& w) { return WaitForSingleObject(w.owner, 0) != WAIT_TIMEOUT; }
 
 // Only while no call of the subclass is on the stack: detached watchers'
-// slots are cleared, and the subclass goes once nobody watches the box.
+// slots are cleared.
 void Tidy(BoxRecord& record) {
   if (record.running != 0) return;
   for (Watcher& w : record.watchers) {
     if (w.controller != nullptr && !w.active) Clear(w);
   }
-  if (record.subclassed && !AnyActive(record)) {
-    record.subclassed = false;
-    RemoveWindowSubclass(record.box.load(), SubclassProc, kSubclassId);
-    Release(record);
-  }
 }
 
-// The record of a box of this thread, if it is subclassed.
+// The record of a box that carries our subclass.
 BoxRecord* RecordOf(HWND box) {
-  BoxRecord* record = g_boxes.Find([box](const BoxRecord& r) { return r.box.load() == box; });
-  return record != nullptr && record->subclassed ? record : nullptr;
+  return box == nullptr ? nullptr : g_boxes.Find([box](const BoxRecord& r) { return r.box.load() == box; });
 }
 
 // Our program took the report: wait for its handlers' end, however long
@@ -204,18 +190,28 @@ int Recode(UINT from, const char* text, int size, UINT to, Block& wide, Block& o
   return m;
 }
 
+char FirstByte(HWND box) {
+  char first[2] = {};
+  SendMessageA(box, WM_GETTEXT, sizeof first, reinterpret_cast<LPARAM>(first));
+  return first[0];
+}
+
 // The auto-fade of our program, applied here: the box's line, read as the
 // program reads it (its whole length, NULs where the box copied fewer),
 // becomes its fade over the published swatches unless the rule leaves it
-// alone. Returns whether the box was rewritten. A line longer than
-// kMaxFadedLine goes out as typed.
-bool FadeInPlace(HWND box, const autofade::Swatches& swatches) {
+// alone. Returns whether the box was rewritten; `first` is the first byte
+// the box holds then. A line longer than kMaxFadedLine goes out as typed.
+bool FadeInPlace(HWND box, const autofade::Swatches& swatches, char& first) {
   const LRESULT length = SendMessageA(box, WM_GETTEXTLENGTH, 0, 0);
-  if (length < 0 || length > kMaxFadedLine) return false;
+  if (length < 0 || length > kMaxFadedLine) {
+    first = FirstByte(box);
+    return false;
+  }
   const int size = static_cast<int>(length);
   Block typed, wide, line, faded, wideFaded, written;
   if (!typed.Take(static_cast<SIZE_T>(size) + 1)) return false;
   SendMessageA(box, WM_GETTEXT, static_cast<WPARAM>(size) + 1, reinterpret_cast<LPARAM>(typed.p));
+  first = typed.Chars()[0];
   const int lineSize = Recode(CP_ACP, typed.Chars(), size, CP_UTF8, wide, line);
   if (lineSize < 0) return false;
   const std::string_view text(line.Chars(), static_cast<std::size_t>(lineSize));
@@ -226,13 +222,8 @@ bool FadeInPlace(HWND box, const autofade::Swatches& swatches) {
   if (Recode(CP_UTF8, faded.Chars(), static_cast<int>(bytes), CP_ACP, wideFaded, written) < 0) return false;
   SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
   SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(written.p));
+  first = written.Chars()[0];
   return true;
-}
-
-bool StartsWithSlash(HWND box) {
-  char first[2] = {};
-  SendMessageA(box, WM_GETTEXT, sizeof first, reinterpret_cast<LPARAM>(first));
-  return first[0] == '/';
 }
 
 // One watcher's part of an Enter, as its program publishes for the box:
@@ -245,10 +236,15 @@ void Serve(HWND box, Watcher& w, HWND service) {
       w.state != nullptr ? Find(*w.state, w.ownerId, Value(w.controller), Value(box), state) : Lookup::kUntrusted;
   if (found == Lookup::kUntrusted) return Report(box, w, service);
   if (found == Lookup::kNotPublished) return;
-  if ((state.wants & kFadeInPlace) != 0 && FadeInPlace(box, state.swatches)) {
-    PostMessageW(w.controller, Registered().faded, reinterpret_cast<WPARAM>(box), 0);
+  char first = 0;
+  if ((state.wants & kFadeInPlace) != 0) {
+    if (FadeInPlace(box, state.swatches, first)) {
+      PostMessageW(w.controller, Registered().faded, reinterpret_cast<WPARAM>(box), 0);
+    }
+  } else if ((state.wants & kReportCommands) != 0) {
+    first = FirstByte(box);
   }
-  if ((state.wants & kReportEvery) != 0 || ((state.wants & kReportCommands) != 0 && StartsWithSlash(box))) {
+  if ((state.wants & kReportEvery) != 0 || ((state.wants & kReportCommands) != 0 && first == '/')) {
     Report(box, w, service);
   }
 }
@@ -268,19 +264,11 @@ void ServeAll(HWND box, BoxRecord& record) {
   }
 }
 
-LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-  BoxRecord& record = *reinterpret_cast<BoxRecord*>(data);
-  if (message == WM_NCDESTROY) {
-    // The box goes, and everything of ours on it; calls still on the stack
-    // keep the record until they return.
-    for (Watcher& w : record.watchers) w.active = false;
-    if (record.subclassed) {
-      record.subclassed = false;
-      RemoveWindowSubclass(box, SubclassProc, kSubclassId);
-      Release(record);
-    }
-    return DefSubclassProc(box, message, wParam, lParam);
-  }
+LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+  BoxRecord* found = RecordOf(box);
+  // Only a caller that kept our procedure past the box's end gets here.
+  if (found == nullptr) return DefWindowProcW(box, message, wParam, lParam);
+  BoxRecord& record = *found;
   if (message == Registered().detach) {
     // An attach that our program gave up on, undone.
     for (Watcher& w : record.watchers) {
@@ -291,13 +279,24 @@ LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
   }
   Boxes::Hold(record);
   ++record.running;
-  for (Watcher& w : record.watchers) {
-    if (w.active && OwnerGone(w)) w.active = false;
+  if (message == WM_CHAR && wParam == 13) {
+    // A program of ours that has ended is served nothing more.
+    for (Watcher& w : record.watchers) {
+      if (w.active && OwnerGone(w)) w.active = false;
+    }
+    ServeAll(box, record);
   }
-  if (message == WM_CHAR && wParam == 13) ServeAll(box, record);
-  const LRESULT result = DefSubclassProc(box, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    // The box goes, and everything of ours on it.
+    for (Watcher& w : record.watchers) w.active = false;
+  }
+  const LRESULT result = record.unicode ? CallWindowProcW(record.previous, box, message, wParam, lParam)
+                                        : CallWindowProcA(record.previous, box, message, wParam, lParam);
   --record.running;
   Tidy(record);
+  // The subclass's own hold; calls still on the stack keep the record until
+  // they return.
+  if (message == WM_NCDESTROY) Release(record);
   Release(record);
   return result;
 }
@@ -320,11 +319,15 @@ bool Watch(HWND box, HWND controller) {
   if (record == nullptr) {
     record = g_boxes.Take();
     if (record == nullptr) return false;
-    record->box = box;
     record->service = ServiceWindow(GetCurrentThreadId());
-    record->subclassed =
-        SetWindowSubclass(box, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(record)) != FALSE;
-    if (!record->subclassed) {
+    // In the box's own character set, so no text is converted on the way.
+    record->unicode = IsWindowUnicode(box) != FALSE;
+    record->box = box;
+    const auto proc = reinterpret_cast<LONG_PTR>(&SubclassProc);
+    const LONG_PTR previous =
+        record->unicode ? SetWindowLongPtrW(box, GWLP_WNDPROC, proc) : SetWindowLongPtrA(box, GWLP_WNDPROC, proc);
+    record->previous = reinterpret_cast<WNDPROC>(previous);
+    if (previous == 0) {
       Release(*record);
       return false;
     }
