@@ -51,6 +51,7 @@ void Play(Runner& runner) {
   for (int k = 0; k < 5; ++k) {
     const auto& swatch = vulser::ui::kSwatches[k];
     runner.Step(std::string("press ") + swatch.label + " left");
+    runner.Step(std::string("release ") + swatch.label);
     for (int c = 0; c < 3; ++c) runner.Step(std::string("scroll ") + swatch.sliders[c] + " " + std::to_string(kVivid[k][c]));
   }
   runner.Step("line type a line faded by the toolbar");

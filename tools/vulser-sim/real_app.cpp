@@ -143,6 +143,13 @@ DWORD ClientProcess() {
 
 void* RealApp::Shown(const wchar_t* className) { return ShownBy(className, id_); }
 
+void* RealApp::Capture() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  const DWORD thread = GetWindowThreadProcessId(static_cast<HWND>(form_), nullptr);
+  return thread != 0 && GetGUIThreadInfo(thread, &info) ? info.hwndCapture : nullptr;
+}
+
 void* RealApp::Control(const std::string& name) {
   if (const auto it = controls_.find(name); it != controls_.end()) return it->second;
   const auto& controls = ui::VulseLayout().controls;
