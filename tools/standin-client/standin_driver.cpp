@@ -1,11 +1,13 @@
 #include "standin_driver.h"
 
+#include "platform/chat_client_classes.h"
 #include "platform/win32/deadline.h"
 
 #include <windows.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace vulser::standin {
@@ -66,6 +68,17 @@ void Driver::Quit() {
   CloseHandle(process);
   process_ = nullptr;
   control_ = nullptr;
+}
+
+bool Driver::Open(const std::string& name, const std::vector<std::string>& classes) {
+  std::string words = name;
+  for (const auto& c : classes) words += " " + c;
+  return Command(kOpen, words);
+}
+
+bool Driver::OpenRoom(const std::string& name) {
+  namespace cls = platform::client_class;
+  return Open(name, {std::begin(cls::kChatRoom), std::end(cls::kChatRoom)});
 }
 
 bool Driver::Command(enum Command command, const std::string& data) {

@@ -1,5 +1,6 @@
 #include "real_app.h"
 
+#include "platform/chat_client_classes.h"
 #include "platform/win32/deadline.h"
 #include "platform/win32/text.h"
 #include "platform/win32/toolbar_windows.h"
@@ -135,7 +136,7 @@ HWND ShownBy(const wchar_t* className, DWORD processId) {
 // The chat client's process: the program shows the command list there.
 DWORD ClientProcess() {
   DWORD pid = 0;
-  const HWND frame = FindWindowW(L"AOL Frame25", nullptr);
+  const HWND frame = FindWindowA(platform::client_class::kFrame, nullptr);
   return frame != nullptr && GetWindowThreadProcessId(frame, &pid) ? pid : 0;
 }
 
