@@ -3,6 +3,7 @@
 #include "runner.h"
 
 #include "fade/ascii.h"
+#include "fade/hex.h"
 #include "platform/chat_client_classes.h"
 
 #include <cmath>
@@ -13,11 +14,10 @@ namespace vulser::scenario {
 namespace {
 
 std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
+    out += kHexDigits[b >> 4];
+    out += kHexDigits[b & 15];
   }
   return out;
 }
