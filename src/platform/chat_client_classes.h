@@ -3,6 +3,9 @@
 // build. The platform matches class names without regard to case.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace vulser::platform::client_class {
 
 inline constexpr char kFrame[] = "AOL Frame25";     // the client's top-level frame
@@ -17,6 +20,6 @@ inline constexpr char kEdit[] = "_AOL_Edit";
 inline constexpr char kButton[] = "_AOL_Button";
 
 // A chat room's children, top first.
-inline constexpr const char* kChatRoom[] = {kRichText, kRichText, kListbox, kIcon};
+inline const std::vector<std::string> kChatRoom{kRichText, kRichText, kListbox, kIcon};
 
 }  // namespace vulser::platform::client_class

@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -583,7 +582,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (g_frame == nullptr || g_control == nullptr) return 1;
   if (!room.empty()) {
     std::vector<std::string> words{std::string(room.begin(), room.end())};  // a plain ASCII name
-    words.insert(words.end(), std::begin(client_class::kChatRoom), std::end(client_class::kChatRoom));
+    words.insert(words.end(), client_class::kChatRoom.begin(), client_class::kChatRoom.end());
     OpenDocument(words);
   }
 

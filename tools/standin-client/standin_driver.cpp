@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace vulser::standin {
@@ -76,10 +75,7 @@ bool Driver::Open(const std::string& name, const std::vector<std::string>& class
   return Command(kOpen, words);
 }
 
-bool Driver::OpenRoom(const std::string& name) {
-  namespace cls = platform::client_class;
-  return Open(name, {std::begin(cls::kChatRoom), std::end(cls::kChatRoom)});
-}
+bool Driver::OpenRoom(const std::string& name) { return Open(name, platform::client_class::kChatRoom); }
 
 bool Driver::Command(enum Command command, const std::string& data) {
   if (control_ == nullptr) return false;

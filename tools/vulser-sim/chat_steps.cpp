@@ -7,7 +7,6 @@
 #include "platform/chat_client_classes.h"
 
 #include <cmath>
-#include <iterator>
 
 namespace vulser::scenario {
 
@@ -30,7 +29,7 @@ void Runner::AddChatSteps() {
   Add("client start", Takes::Nothing, 0, [&d](auto&, auto&) { d.StartClient(); });
   Add("client quit", Takes::Nothing, 0, [&d](auto&, auto&) { d.QuitClient(); });
   Add("room open", Takes::Words, 1, [&d](auto& w, auto&) {
-    d.OpenDocument(w[0], {std::begin(cls::kChatRoom), std::end(cls::kChatRoom)});
+    d.OpenDocument(w[0], cls::kChatRoom);
   });
   Add("room front", Takes::Words, 1, [&d](auto& w, auto&) { d.BringDocumentToTop(w[0]); });
   Add("room close", Takes::Words, 1, [&d](auto& w, auto&) { d.CloseDocument(w[0]); });

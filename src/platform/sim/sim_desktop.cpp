@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 
 namespace vulser::sim {
 
@@ -223,7 +222,7 @@ Hwnd SimDesktop::OpenDocument(const std::string& name, const std::vector<std::st
 }
 
 Hwnd SimDesktop::OpenRoom(const std::string& name) {
-  return OpenDocument(name, {std::begin(cls::kChatRoom), std::end(cls::kChatRoom)});
+  return OpenDocument(name, cls::kChatRoom);
 }
 
 void SimDesktop::CloseDocument(const std::string& name) {
