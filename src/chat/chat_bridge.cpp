@@ -1,35 +1,37 @@
 #include "chat/chat_bridge.h"
 
 #include "fade/ascii.h"
+#include "platform/chat_client_classes.h"
 
 #include <algorithm>
 
 namespace vulser::chat {
 
 using namespace platform;
+namespace cls = platform::client_class;
 
 Hwnd ChatBridge::FindChatRoom() {
-  const Hwnd frame = windows_.FindWindowA("aol frame25");
+  const Hwnd frame = windows_.FindWindowA(cls::kFrame);
   if (frame == 0) return 0;
-  const Hwnd mdi = windows_.FindWindowExA(frame, 0, "mdiclient");
+  const Hwnd mdi = windows_.FindWindowExA(frame, 0, cls::kMdiClient);
   if (mdi == 0) return 0;
   // Only the top document is looked at: a mail window in front hides the room.
-  const Hwnd room = windows_.FindWindowExA(mdi, 0, "aol child");
+  const Hwnd room = windows_.FindWindowExA(mdi, 0, cls::kChild);
   if (room == 0) return 0;
-  const Hwnd display = windows_.FindWindowExA(room, 0, "richcntl");
-  const Hwnd members = windows_.FindWindowExA(room, 0, "_aol_listbox");
-  const Hwnd button = windows_.FindWindowExA(room, 0, "_aol_icon");
+  const Hwnd display = windows_.FindWindowExA(room, 0, cls::kRichText);
+  const Hwnd members = windows_.FindWindowExA(room, 0, cls::kListbox);
+  const Hwnd button = windows_.FindWindowExA(room, 0, cls::kIcon);
   return display != 0 && members != 0 && button != 0 ? room : 0;
 }
 
 Hwnd ChatBridge::FindChatDisplay(Hwnd room) {
-  return room == 0 ? 0 : windows_.FindWindowExA(room, 0, "richcntl");
+  return room == 0 ? 0 : windows_.FindWindowExA(room, 0, cls::kRichText);
 }
 
 Hwnd ChatBridge::FindChatInputBox(Hwnd room) {
   if (room == 0) return 0;
-  const Hwnd display = windows_.FindWindowExA(room, 0, "richcntl");
-  return display == 0 ? 0 : windows_.FindWindowExA(room, display, "richcntl");
+  const Hwnd display = windows_.FindWindowExA(room, 0, cls::kRichText);
+  return display == 0 ? 0 : windows_.FindWindowExA(room, display, cls::kRichText);
 }
 
 void ChatBridge::SetBoxText(Hwnd box, std::string_view text) {
@@ -70,7 +72,7 @@ void ChatBridge::PauseWithEvents(double seconds) { platform::RunEventsFor(events
 void ChatBridge::ClearChatDisplay() {
   const Hwnd room = FindChatRoom();
   if (room == 0) return;  // a search from window 0 would walk the desktop's windows
-  SetBoxText(FindChildWithClassPrefix(room, "RICHCNTL"), "");
+  SetBoxText(FindChildWithClassPrefix(room, cls::kRichText), "");
 }
 
 Hwnd ChatBridge::FindChildWithClassPrefix(Hwnd parent, std::string_view name) {

@@ -1,14 +1,11 @@
 #include "fade/colour.h"
 
+#include "fade/hex.h"
 #include "fade/utf8.h"
 
 #include <vector>
 
 namespace vulser {
-
-namespace {
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-}
 
 std::string ColourHex6(std::uint32_t value) {
   char digits[8];

@@ -91,11 +91,10 @@ struct ControlLayout {
   bool border = false;     // single-line border
   int maxLength = 0;       // text box
   int intervalMs = 0;      // timer
-  double fontPoints = 0;   // picture box
 };
 
 struct FormLayout {
-  std::string name, caption;
+  std::string caption;
   Colour backColour = 0;
   int left = 0, top = 0, width = 0, height = 0;
   std::vector<ControlLayout> controls;

@@ -1,5 +1,8 @@
 #include "ui/layout.h"
 
+#include <iterator>
+#include <string>
+
 namespace vulser::ui {
 
 using platform::ControlKind;
@@ -7,7 +10,6 @@ using platform::ControlLayout;
 
 platform::FormLayout VulseLayout() {
   platform::FormLayout form;
-  form.name = "vulse";
   form.caption = kProgramName;
   form.backColour = kFormBlue;
   form.left = 1020, form.top = 1395, form.width = 3075, form.height = 1500;
@@ -45,9 +47,7 @@ platform::FormLayout VulseLayout() {
     }
   }
 
-  ControlLayout preview{"Picture2", ControlKind::Picture, "", 1560, 840, 1455, 255, "", 0, 0xFFFFFF};
-  preview.fontPoints = 8.25;
-  add(preview);
+  add({"Picture2", ControlKind::Picture, "", 1560, 840, 1455, 255, "", 0, 0xFFFFFF});
 
   ControlLayout line{"Text1", ControlKind::TextBox, "", 60, 1200, 2955, 210, "", 0xFFFFFF, RgbToColour(0, 64, 64)};
   line.maxLength = kLineMaxLength;
@@ -67,7 +67,10 @@ platform::FormLayout VulseLayout() {
   follow.intervalMs = 10000;
   add(follow);
 
-  form.menu = {{"two", "2"}, {"three", "3"}, {"four", "4"}, {"five", "5"}};
+  // The menu lists the counts from two up, each captioned with its number.
+  for (auto item = std::rbegin(kCountItems); item != std::rend(kCountItems); ++item) {
+    form.menu.emplace_back(item->name, std::to_string(item->count));
+  }
   return form;
 }
 

@@ -33,7 +33,8 @@ inline constexpr SwatchControls kSwatches[5] = {
     {"Label8", {"HScroll13", "HScroll14", "HScroll15"}, "Timer5"},
 };
 
-// The colour-count menu items, tested from five down.
+// The colour-count menu items, tested from five down (the menu lists them
+// from two up).
 struct CountItem {
   const char* name;
   int count;

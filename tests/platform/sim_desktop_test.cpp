@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace vulser {
 namespace {
 
@@ -44,19 +47,24 @@ TEST(SimDesktop, ChildSearchStartsAfterTheGivenChildOnly) {
 
 TEST(SimDesktop, TimersFireOncePerDueTimeAndNeverReenter) {
   sim::SimDesktop d;
-  int ticks = 0, nested = 0;
+  std::vector<double> ticks;
+  int depth = 0, deepest = 0;
   const int timer = d.AddTimer([&] {
-    ++ticks;
-    d.DoEvents();  // a handler that lets events run does not run itself again
-    ++nested;
+    ticks.push_back(d.Now());
+    deepest = std::max(deepest, ++depth);
+    // The first tick lets events run while time passes, as a send's pause
+    // does: its timer falls due twice meanwhile, yet does not run inside it.
+    if (ticks.size() == 1) d.Wait(25);
+    --depth;
   });
   d.SetTimer(timer, true, 10);
-  d.Wait(35);
-  EXPECT_EQ(ticks, 3);
-  EXPECT_EQ(nested, 3);
+  d.Wait(60);
+  // Overdue when the long tick returns, it fires once then, and on time after.
+  EXPECT_EQ(ticks, (std::vector<double>{10, 35, 45, 55}));
+  EXPECT_EQ(deepest, 1);
   d.SetTimer(timer, false, 10);
   d.Wait(30);
-  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(ticks.size(), 4U);
 }
 
 }  // namespace

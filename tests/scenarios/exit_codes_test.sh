@@ -1,18 +1,22 @@
 #!/bin/bash
 # vulser-sim's exit status: 0 when all holds, 1 at a failed expectation,
-# 2 at a line it cannot read; errors name file:line.
+# 2 at a line it cannot read, 77 when no expectation could be played (the
+# file checked nothing); errors name file:line, or the file for 77.
 sim=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-failures=0
-check() {  # check NAME STATUS WHERE CONTENT
+cases=0 failures=0
+fail() { echo "FAIL $1"; failures=$((failures + 1)); }
+check() {  # check NAME STATUS WHERE CONTENT (WHERE: a line, or - for the file)
+  cases=$((cases + 1))
   printf '%b' "$4" >"$dir/$1.scenario"
   $VULSER_RUN "$sim" "$dir/$1.scenario" >/dev/null 2>"$dir/err"
-  local status=$?
+  local status=$? where="$1.scenario:$3:"
+  [[ $3 == - ]] && where="$1.scenario: "
   if [[ $status != "$2" ]]; then
-    echo "FAIL $1: status $status, expected $2"; failures=$((failures + 1))
-  elif [[ $2 != 0 ]] && ! grep -q "$1.scenario:$3:" "$dir/err"; then
-    echo "FAIL $1: no $3 in [$(cat "$dir/err")]"; failures=$((failures + 1))
+    fail "$1: status $status, expected $2"
+  elif [[ $2 != 0 ]] && ! grep -q "$where" "$dir/err"; then
+    fail "$1: no $where in [$(cat "$dir/err")]"
   fi
 }
 check pass 0 - '# comment\n\nclient start\nexpect lines 0\n'
@@ -33,14 +37,30 @@ check huge-overreport 2 3 'client start\nroom open a\nbox overreport 1e10\n'
 check huge-swatch 2 2 'app start\nexpect swatch 1e10 000000\n'
 check bad-preview-index 2 2 'app start\nexpect preview-colour -1 000000\n'
 check fractional-pointer 2 2 'app start\npointer 1.5 0\n'
+# A file passes only if it played an expectation: none at all, or only ones
+# this stage skips, is a file not run. One played, by a later step too, is
+# enough.
+check no-expectation 77 - 'client start\nroom open a\n'
+check all-skipped 77 - 'app start\nexpect position 60 60\n'
+check one-played 0 - 'app start\nexpect position 60 60\nexpect line\n'
+check played-later 0 - 'client start\nafter 1 expect lines 0\nwait 1\n'
+# Several files: one not run leaves the run not passed but stops nothing; a
+# later failure still fails it.
+files() {  # files STATUS NAME... (names in the scratch folder; "" is the folder)
+  cases=$((cases + 1))
+  local want=$1
+  shift
+  $VULSER_RUN "$sim" "${@/#/$dir/}" >/dev/null 2>&1
+  local status=$?
+  [[ $status == "$want" ]] || fail "files [$*]: status $status, expected $want"
+}
+files 77 pass.scenario no-expectation.scenario one-played.scenario
+files 1 no-expectation.scenario mismatch.scenario
 # Thousands of later steps that each let time pass run one after another.
-{ printf 'client start\n'; for _ in $(seq 20000); do printf 'after 1 wait 1\n'; done; printf 'wait 2\n'; } \
+{ printf 'client start\n'; for _ in $(seq 20000); do printf 'after 1 wait 1\n'; done; printf 'wait 2\nexpect lines 0\n'; } \
   >"$dir/many.scenario"
-$VULSER_RUN "$sim" "$dir/many.scenario" >/dev/null 2>&1
-[[ $? == 0 ]] || { echo "FAIL many later steps"; failures=$((failures + 1)); }
-$VULSER_RUN "$sim" "$dir/missing.scenario" >/dev/null 2>&1
-[[ $? == 2 ]] || { echo "FAIL missing file"; failures=$((failures + 1)); }
-$VULSER_RUN "$sim" "$dir" >/dev/null 2>&1
-[[ $? == 2 ]] || { echo "FAIL a folder"; failures=$((failures + 1)); }
-echo "vulser-sim exit codes: $((20 - failures)) of 20 cases passed"
+files 0 many.scenario
+files 2 missing.scenario
+files 2 ""
+echo "vulser-sim exit codes: $((cases - failures)) of $cases cases passed"
 [[ $failures == 0 ]]

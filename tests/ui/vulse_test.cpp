@@ -65,6 +65,7 @@ TEST_F(VulseFixture, CommandHookFollowsTheRoomOnTheTenSecondTick) {
 
 TEST_F(VulseFixture, ReleasePassesThroughMixedColoursToThePickedOne) {
   app.Start();
+  form.LabelNamed("Label5").UserPress(platform::MouseButton::Right);
   form.LabelNamed("Label5").SetBackColour(RgbToColour(10, 20, 30));  // as a pick tick leaves it
   WatchSwatch(2);
   form.LabelNamed("Label5").UserRelease();

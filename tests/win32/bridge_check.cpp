@@ -80,7 +80,8 @@ int main() {
   Child(room, "_AOL_Icon");
 
   const auto handle = [](HWND h) { return reinterpret_cast<vulser::platform::Hwnd>(h); };
-  Check(chat.FindChatRoom() == handle(room), "the room, found by lower-case class names");
+  Check(chat.FindChatRoom() == handle(room), "the room, found by its classes");
+  Check(windows.FindWindowExA(handle(room), 0, "richcntl") == handle(display), "classes match in any case");
   Check(chat.FindChatDisplay(handle(room)) == handle(display), "the display is the first rich-text box");
   Check(chat.FindChatInputBox(handle(room)) == handle(input), "the input box is the next");
   Check(chat.FindChildWithClassPrefix(handle(room), "richcntl") == handle(display), "prefix walk");

@@ -3,6 +3,7 @@
 // their tags give while its log keeps the raw line, and its input box takes
 // a real keyboard's keys. Prints "N passed, N failed".
 #include "fade/fade.h"
+#include "platform/chat_client_classes.h"
 #include "platform/win32/deadline.h"
 #include "platform/win32/win32_windows.h"
 #include "standin_driver.h"
@@ -38,8 +39,9 @@ COLORREF TagColour(const std::string& html, std::size_t hash) {
 
 // The top room's display: the first rich-text box of the top document.
 HWND Display() {
-  const HWND mdi = FindWindowExA(FindWindowA("AOL Frame25", nullptr), nullptr, "MDIClient", nullptr);
-  return FindWindowExA(GetWindow(mdi, GW_CHILD), nullptr, "RICHCNTL", nullptr);
+  namespace cls = vulser::platform::client_class;
+  const HWND mdi = FindWindowExA(FindWindowA(cls::kFrame, nullptr), nullptr, cls::kMdiClient, nullptr);
+  return FindWindowExA(GetWindow(mdi, GW_CHILD), nullptr, cls::kRichText, nullptr);
 }
 
 std::string TextOf(HWND window) {
@@ -141,8 +143,7 @@ void Key(WORD key) {
 
 int main() {
   Driver client;
-  if (!client.Start(vulser::win32::BesideExecutable(L"standin-client.exe")) ||
-      !client.Command(vulser::standin::kOpen, "lobby RICHCNTL RICHCNTL _AOL_Listbox _AOL_Icon")) {
+  if (!client.Start(vulser::win32::BesideExecutable(L"standin-client.exe")) || !client.OpenRoom("lobby")) {
     std::printf("FAIL cannot start the stand-in client\n");
     return 1;
   }
@@ -154,7 +155,7 @@ int main() {
 
   // A real keyboard: with the client in front its room's box has the keys;
   // they edit at the caret, and Enter sends the line.
-  SetForegroundWindow(FindWindowA("AOL Frame25", nullptr));
+  SetForegroundWindow(FindWindowA(vulser::platform::client_class::kFrame, nullptr));
   const std::size_t before = client.Received().size();
   for (WORD key : {WORD('A'), WORD('C'), WORD(VK_LEFT), WORD('B'), WORD(VK_END), WORD('D'), WORD('X'), WORD(VK_BACK),
                    WORD(VK_RETURN)}) {

@@ -14,6 +14,7 @@
 #include "fade/ascii.h"
 #include "fade/preview.h"
 #include "fade/utf8.h"
+#include "platform/chat_client_classes.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_surface.h"
 
@@ -32,6 +33,7 @@
 namespace {
 
 using namespace vulser::standin;
+namespace client_class = vulser::platform::client_class;
 using vulser::win32::Win32Surface;
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -424,8 +426,8 @@ void CloseDocument(const std::string& name) {
 // Children go where a chat room has them: the display across the top, the
 // input box under it, the member list at the right, the button below.
 RECT PlaceOf(const std::string& cls, int richBoxes) {
-  if (cls == "RICHCNTL") return richBoxes == 1 ? RECT{4, 4, 300, 150} : RECT{4, 156, 300, 190};
-  if (cls == "_AOL_Listbox") return RECT{306, 4, 400, 150};
+  if (cls == client_class::kRichText) return richBoxes == 1 ? RECT{4, 4, 300, 150} : RECT{4, 156, 300, 190};
+  if (cls == client_class::kListbox) return RECT{306, 4, 400, 150};
   return RECT{306, 156, 400, 190};
 }
 
@@ -433,7 +435,7 @@ bool OpenDocument(const std::vector<std::string>& words) {
   if (words.empty() || words[0].empty() || g_mdi == nullptr) return false;
   CloseDocument(words[0]);
   MDICREATESTRUCTA mc{};
-  mc.szClass = "AOL Child";
+  mc.szClass = client_class::kChild;
   mc.szTitle = words[0].c_str();
   mc.hOwner = g_instance;
   mc.x = mc.y = CW_USEDEFAULT;
@@ -443,9 +445,9 @@ bool OpenDocument(const std::vector<std::string>& words) {
   if (document == nullptr) return false;
   int richBoxes = 0;
   for (std::size_t i = 1; i < words.size(); ++i) {
-    const bool rich = lstrcmpiA(words[i].c_str(), "RICHCNTL") == 0;
+    const bool rich = lstrcmpiA(words[i].c_str(), client_class::kRichText) == 0;
     richBoxes += rich;
-    const RECT r = PlaceOf(rich ? "RICHCNTL" : words[i], richBoxes);
+    const RECT r = PlaceOf(rich ? client_class::kRichText : words[i], richBoxes);
     const HWND child = CreateWindowExA(0, words[i].c_str(), "", WS_CHILD | WS_VISIBLE | WS_BORDER, r.left, r.top,
                                        r.right - r.left, r.bottom - r.top, document, nullptr, g_instance, nullptr);
     if (child == nullptr) continue;
@@ -521,8 +523,8 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_CREATE: {
       CLIENTCREATESTRUCT ccs{};
       ccs.idFirstChild = 100;
-      g_mdi = CreateWindowExA(WS_EX_CLIENTEDGE, "MDIClient", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                              0, 0, hwnd, nullptr, g_instance, &ccs);
+      g_mdi = CreateWindowExA(WS_EX_CLIENTEDGE, client_class::kMdiClient, nullptr,
+                              WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, hwnd, nullptr, g_instance, &ccs);
       return g_mdi ? 0 : -1;
     }
     case WM_DESTROY:
@@ -569,19 +571,23 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   LocalFree(argv);
   g_pendingMessage = RegisterWindowMessageA(kPendingMessage);
 
-  Register("AOL Frame25", FrameProc, reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1));
-  Register("AOL Child", DocumentProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-  Register("RICHCNTL", BoxProc);
-  for (const char* plain : {"_AOL_Listbox", "_AOL_Icon", "_AOL_Edit", "_AOL_Button"}) Register(plain, PlainProc);
+  Register(client_class::kFrame, FrameProc, reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1));
+  Register(client_class::kChild, DocumentProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+  Register(client_class::kRichText, BoxProc);
+  for (const char* plain : {client_class::kListbox, client_class::kIcon, client_class::kEdit, client_class::kButton}) {
+    Register(plain, PlainProc);
+  }
   Register(kControlClass, ControlProc);
 
-  g_frame = CreateWindowExA(0, "AOL Frame25", "stand-in chat client", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE,
-                            300, 60, 520, 330, nullptr, nullptr, instance, nullptr);
+  g_frame = CreateWindowExA(0, client_class::kFrame, "stand-in chat client",
+                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 300, 60, 520, 330, nullptr, nullptr,
+                            instance, nullptr);
   g_control = CreateWindowExA(0, kControlClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
   if (g_frame == nullptr || g_control == nullptr) return 1;
   if (!room.empty()) {
-    const std::string name(room.begin(), room.end());  // a plain ASCII name
-    OpenDocument({name, "RICHCNTL", "RICHCNTL", "_AOL_Listbox", "_AOL_Icon"});
+    std::vector<std::string> words{std::string(room.begin(), room.end())};  // a plain ASCII name
+    words.insert(words.end(), client_class::kChatRoom.begin(), client_class::kChatRoom.end());
+    OpenDocument(words);
   }
 
   MSG msg;

@@ -1,5 +1,6 @@
 #include "standin_driver.h"
 
+#include "platform/chat_client_classes.h"
 #include "platform/win32/deadline.h"
 
 #include <windows.h>
@@ -67,6 +68,14 @@ void Driver::Quit() {
   process_ = nullptr;
   control_ = nullptr;
 }
+
+bool Driver::Open(const std::string& name, const std::vector<std::string>& classes) {
+  std::string words = name;
+  for (const auto& c : classes) words += " " + c;
+  return Command(kOpen, words);
+}
+
+bool Driver::OpenRoom(const std::string& name) { return Open(name, platform::client_class::kChatRoom); }
 
 bool Driver::Command(enum Command command, const std::string& data) {
   if (control_ == nullptr) return false;

@@ -35,6 +35,10 @@ class Driver {
 
   // Carries out a command (standin_control.h); true when it answered 1.
   bool Command(Command command, const std::string& data);
+  // A document on top with children of those classes, in order; a chat
+  // room has the client's (kOpen).
+  bool Open(const std::string& name, const std::vector<std::string>& classes);
+  bool OpenRoom(const std::string& name);
   // Types the bytes into the top document's input box as keystrokes and
   // returns once the box has handled them, running our own messages and
   // `meanwhile` as it waits; false if that takes longer than `seconds`.

@@ -8,8 +8,10 @@
 // input, or until the user ends either of them; then it ends both.
 #include "runner.h"
 
+#include "platform/chat_client_classes.h"
 #include "platform/win32/deadline.h"
 #include "platform/win32/text.h"
+#include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_windows.h"
 #include "ui/layout.h"
 
@@ -51,6 +53,7 @@ void Play(Runner& runner) {
   for (int k = 0; k < 5; ++k) {
     const auto& swatch = vulser::ui::kSwatches[k];
     runner.Step(std::string("press ") + swatch.label + " left");
+    runner.Step(std::string("release ") + swatch.label);
     for (int c = 0; c < 3; ++c) runner.Step(std::string("scroll ") + swatch.sliders[c] + " " + std::to_string(kVivid[k][c]));
   }
   runner.Step("line type a line faded by the toolbar");
@@ -65,8 +68,9 @@ void Play(Runner& runner) {
 }
 
 bool BothRunning() {
-  const HWND toolbar = FindWindowW(L"tovrek-vulser.form", nullptr);
-  return toolbar != nullptr && IsWindowVisible(toolbar) && FindWindowA("AOL Frame25", nullptr) != nullptr;
+  const HWND toolbar = FindWindowW(vulser::win32::kFormClass, nullptr);
+  return toolbar != nullptr && IsWindowVisible(toolbar) &&
+         FindWindowA(vulser::platform::client_class::kFrame, nullptr) != nullptr;
 }
 
 DWORD WINAPI ReadInput(void*) {

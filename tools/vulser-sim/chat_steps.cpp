@@ -3,6 +3,8 @@
 #include "runner.h"
 
 #include "fade/ascii.h"
+#include "fade/hex.h"
+#include "platform/chat_client_classes.h"
 
 #include <cmath>
 
@@ -11,11 +13,10 @@ namespace vulser::scenario {
 namespace {
 
 std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
+    out += kHexDigits[b >> 4];
+    out += kHexDigits[b & 15];
   }
   return out;
 }
@@ -23,11 +24,12 @@ std::string Hex(std::string_view bytes) {
 }  // namespace
 
 void Runner::AddChatSteps() {
+  namespace cls = platform::client_class;
   Stage& d = *stage_;
   Add("client start", Takes::Nothing, 0, [&d](auto&, auto&) { d.StartClient(); });
   Add("client quit", Takes::Nothing, 0, [&d](auto&, auto&) { d.QuitClient(); });
   Add("room open", Takes::Words, 1, [&d](auto& w, auto&) {
-    d.OpenDocument(w[0], {"RICHCNTL", "RICHCNTL", "_AOL_Listbox", "_AOL_Icon"});
+    d.OpenDocument(w[0], cls::kChatRoom);
   });
   Add("room front", Takes::Words, 1, [&d](auto& w, auto&) { d.BringDocumentToTop(w[0]); });
   Add("room close", Takes::Words, 1, [&d](auto& w, auto&) { d.CloseDocument(w[0]); });
@@ -38,7 +40,7 @@ void Runner::AddChatSteps() {
     if (words.empty() || words[0].empty()) throw BadStep{"doc open needs a name"};
     const std::string name = words[0];
     words.erase(words.begin());
-    d.OpenDocument(name, words.empty() ? std::vector<std::string>{"_AOL_Edit", "_AOL_Button"} : words);
+    d.OpenDocument(name, words.empty() ? std::vector<std::string>{cls::kEdit, cls::kButton} : words);
   });
   Add("doc front", Takes::Words, 1, [&d](auto& w, auto&) { d.BringDocumentToTop(w[0]); });
   Add("doc close", Takes::Words, 1, [&d](auto& w, auto&) { d.CloseDocument(w[0]); });

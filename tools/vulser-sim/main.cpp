@@ -12,7 +12,7 @@ namespace {
 int Usage(const char* why) {
   std::cerr << "vulser-sim: " << why << "\n"
             << "usage: vulser-sim [--hook-first SubClass1|SubClass2] [--standin PATH [--app PATH]] FILE...\n";
-  return 2;
+  return vulser::scenario::kUnreadable;
 }
 
 }  // namespace
@@ -34,11 +34,17 @@ int main(int argc, char** argv) {
     }
   }
   if (first >= argc) return Usage("no scenario file");
+  // A file that checked nothing does not stop the others, but the run as a
+  // whole has not passed either.
+  int result = 0;
   for (int i = first; i < argc; ++i) {
     std::cout << "=== " << argv[i] << "\n";
-    if (const int status = vulser::scenario::RunFile(argv[i], std::cout, std::cerr, hookFirst, standin, app); status != 0) {
+    const int status = vulser::scenario::RunFile(argv[i], std::cout, std::cerr, hookFirst, standin, app);
+    if (status == vulser::scenario::kNotRun) {
+      result = status;
+    } else if (status != 0) {
       return status;
     }
   }
-  return 0;
+  return result;
 }

@@ -1,5 +1,6 @@
 #include "real_app.h"
 
+#include "platform/chat_client_classes.h"
 #include "platform/win32/deadline.h"
 #include "platform/win32/text.h"
 #include "platform/win32/toolbar_windows.h"
@@ -135,13 +136,20 @@ HWND ShownBy(const wchar_t* className, DWORD processId) {
 // The chat client's process: the program shows the command list there.
 DWORD ClientProcess() {
   DWORD pid = 0;
-  const HWND frame = FindWindowW(L"AOL Frame25", nullptr);
+  const HWND frame = FindWindowA(platform::client_class::kFrame, nullptr);
   return frame != nullptr && GetWindowThreadProcessId(frame, &pid) ? pid : 0;
 }
 
 }  // namespace
 
 void* RealApp::Shown(const wchar_t* className) { return ShownBy(className, id_); }
+
+void* RealApp::Capture() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  const DWORD thread = GetWindowThreadProcessId(static_cast<HWND>(form_), nullptr);
+  return thread != 0 && GetGUIThreadInfo(thread, &info) ? info.hwndCapture : nullptr;
+}
 
 void* RealApp::Control(const std::string& name) {
   if (const auto it = controls_.find(name); it != controls_.end()) return it->second;

@@ -52,6 +52,8 @@ class RealApp {
 
   // A window of this process of the given class that is shown, or 0.
   void* Shown(const wchar_t* className);
+  // The window of its toolbar's thread that holds the mouse capture, or 0.
+  void* Capture();
 
   // Shows a small window of one colour around x, y above all others, for
   // the program to pick from the screen, until this ends; returns once the

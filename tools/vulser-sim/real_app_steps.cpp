@@ -32,6 +32,16 @@ void Runner::AddRealAppSteps(const std::string& app) {
     if (a.Form() != nullptr && !a.Ended()) a.AnswerDialogs();
   };
   const auto cannot = [](const char* why) { return [why](auto&, auto&) { throw Unplayable{why}; }; };
+  // A mouse message over a control goes, as the mouse's own would, to the
+  // window that holds the program's capture if one does, at the same place
+  // on the screen.
+  const auto mouse = [hwnd](RealApp& app, const std::string& name, UINT message, WPARAM wParam) {
+    HWND over = hwnd(name), to = static_cast<HWND>(app.Capture());
+    if (to == nullptr) to = over;
+    POINT at{2, 2};
+    MapWindowPoints(over, to, &at, 1);
+    app.Send(to, message, wParam, MAKELPARAM(at.x, at.y));
+  };
   // After a random value that could not be forced, the colours are unknown.
   const auto coloursKnown = [this] {
     if (coloursUnknown_) throw Unplayable{"the colours came from a random value that could not be forced"};
@@ -41,7 +51,7 @@ void Runner::AddRealAppSteps(const std::string& app) {
     if (a.Form() != nullptr) throw BadStep{"the toolbar runs already"};
     out_ << "  (the toolbar showed after " << std::lround(a.Start() * 1000) << " ms)\n";
   });
-  Add("click", Takes::Words, 1, [this, running, hwnd](auto& w, auto&) {
+  Add("click", Takes::Words, 1, [this, running, mouse](auto& w, auto&) {
     RealApp& app = running();
     const auto& menu = ui::VulseLayout().menu;
     for (std::size_t i = 0; i < menu.size(); ++i) {
@@ -58,26 +68,25 @@ void Runner::AddRealAppSteps(const std::string& app) {
       }
       return app.Settle();
     }
-    HWND label = hwnd(w[0]);
-    app.Send(label, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-    app.Send(label, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    mouse(app, w[0], WM_LBUTTONDOWN, MK_LBUTTON);
+    mouse(app, w[0], WM_LBUTTONUP, 0);
   });
-  Add("press", Takes::Words, 2, [this, running, hwnd](auto& w, auto&) {
+  Add("press", Takes::Words, 2, [this, running, mouse](auto& w, auto&) {
     RealApp& app = running();
     const platform::MouseButton button = ParseButton(w[1]);
     if (w[0] == "Label1" && button == platform::MouseButton::Left) throw Unplayable{"a drag needs a real mouse"};
     static constexpr UINT kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     pressed_[w[0]] = button;
-    app.Send(hwnd(w[0]), kDown[static_cast<int>(button)], 0, MAKELPARAM(2, 2));
+    mouse(app, w[0], kDown[static_cast<int>(button)], 0);
   });
-  Add("release", Takes::Words, 1, [this, running, hwnd](auto& w, auto&) {
+  Add("release", Takes::Words, 1, [this, running, mouse](auto& w, auto&) {
     RealApp& app = running();
     const auto it = pressed_.find(w[0]);
     if (it == pressed_.end()) throw Unplayable{"no button of ours is down on " + w[0]};
     static constexpr UINT kUp[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
     const UINT up = kUp[static_cast<int>(it->second)];
     pressed_.erase(it);
-    app.Send(hwnd(w[0]), up, 0, MAKELPARAM(2, 2));
+    mouse(app, w[0], up, 0);
   });
   Add("scroll", Takes::Words, 2, [this, running, hwnd](auto& w, auto&) {
     RealApp& app = running();

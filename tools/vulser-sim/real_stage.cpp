@@ -4,6 +4,7 @@
 #include "stage.h"
 
 #include "chat/chat_bridge.h"
+#include "platform/chat_client_classes.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_windows.h"
@@ -53,9 +54,7 @@ class RealStage final : public Stage {
   }
   void QuitClient() override { client_.Quit(); }
   void OpenDocument(const std::string& name, const std::vector<std::string>& classes) override {
-    std::string words = name;
-    for (const auto& c : classes) words += " " + c;
-    client_.Command(standin::kOpen, words);
+    client_.Open(name, classes);
   }
   void BringDocumentToTop(const std::string& name) override { client_.Command(standin::kFront, name); }
   void CloseDocument(const std::string& name) override { client_.Command(standin::kClose, name); }
@@ -89,7 +88,8 @@ class RealStage final : public Stage {
  private:
   // The stand-in's windows, found as the program finds them.
   Hwnd Mdi() {
-    return windows_.FindWindowExA(windows_.FindWindowA("AOL Frame25"), 0, "MDIClient");
+    namespace cls = platform::client_class;
+    return windows_.FindWindowExA(windows_.FindWindowA(cls::kFrame), 0, cls::kMdiClient);
   }
   Hwnd TopDocument() { return windows_.GetWindow(Mdi(), platform::kGwChild); }
   Hwnd InputBoxOf(Hwnd document) { return chat_.FindChatInputBox(document); }

@@ -107,6 +107,7 @@ void Runner::Step(const std::string& line) {
     skipped_.push_back(line);
     return;
   }
+  if (line.compare(0, 7, "expect ") == 0) ++played_;
   if (const double passed = stage_->Events().Now() - before; passed > 0 && stage_->Simulated()) {
     out_ << "  (" << std::llround(passed * 1000) << " ms passed)\n";
   }
@@ -205,22 +206,22 @@ int RunFile(const std::string& path, std::ostream& transcript, std::ostream& err
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) {
     errors << path << ": is a folder, not a scenario file\n";
-    return 2;
+    return kUnreadable;
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     errors << path << ": cannot open\n";
-    return 2;
+    return kUnreadable;
   }
   std::unique_ptr<Runner> runner;
   try {
     runner = std::make_unique<Runner>(transcript, hookFirst, standin, app);
   } catch (const std::exception& e) {
     errors << path << ": cannot set the stage: " << e.what() << "\n";
-    return 2;
+    return kUnreadable;
   } catch (const BadStep& bad) {
     errors << path << ": cannot set the stage: " << bad.why << "\n";
-    return 2;
+    return kUnreadable;
   }
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -233,23 +234,29 @@ int RunFile(const std::string& path, std::ostream& transcript, std::ostream& err
       runner->Step(line);
     } catch (const BadStep& bad) {
       errors << where << ": cannot read step: " << bad.why << "\n  " << line << "\n";
-      return 2;
+      return kUnreadable;
     } catch (const Mismatch& m) {
       errors << where << ": expectation failed\n  " << line << "\n  expected: " << m.expected
              << "\n  actual:   " << m.actual << "\n";
-      return 1;
+      return kFailed;
     } catch (const std::exception& e) {
       errors << where << ": the stage failed: " << e.what() << "\n  " << line << "\n";
-      return 1;
+      return kFailed;
     }
   }
   if (in.bad()) {
     errors << path << ": cannot read\n";
-    return 2;
+    return kUnreadable;
   }
   if (!runner->Skipped().empty()) {
     transcript << runner->Skipped().size() << " step(s) skipped, not passed:\n";
     for (const auto& step : runner->Skipped()) transcript << "  " << step << "\n";
+  }
+  // A file whose every expectation was skipped has shown nothing: it did
+  // not pass.
+  if (runner->Played() == 0) {
+    errors << path << ": no expectation could be played here; not run\n";
+    return kNotRun;
   }
   return 0;
 }

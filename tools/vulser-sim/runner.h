@@ -64,6 +64,8 @@ class Runner {
   void Step(const std::string& line);
   // The steps that could not be played on this stage, in order.
   const std::vector<std::string>& Skipped() const { return skipped_; }
+  // How many expectations were played (and held) on this stage.
+  int Played() const { return played_; }
 
   // Turns the escapes \r \n \t \\ \uXXXX into characters (UTF-8).
   static std::string Unescape(std::string_view text);
@@ -112,6 +114,7 @@ class Runner {
   std::map<std::string, Command> commands_;
   std::string hookFirst_;
   std::vector<std::string> skipped_;
+  int played_ = 0;
   std::exception_ptr later_;  // what a step run by `after` threw
   std::deque<std::string> laterSteps_;  // steps of `after` that are due
   bool runningLater_ = false;
@@ -121,8 +124,13 @@ class Runner {
   std::map<std::string, platform::MouseButton> pressed_;
 };
 
-// Runs every step of a file; returns 0, 1 (an expectation failed) or 2 (a
-// line could not be read), printing file:line and why for the last two.
+// What RunFile returns besides 0 (every expectation held): an expectation
+// failed; a line could not be read; no expectation could be played on this
+// stage, so the file checked nothing (CTest's code for a test not run).
+inline constexpr int kFailed = 1, kUnreadable = 2, kNotRun = 77;
+
+// Runs every step of a file; returns 0 or one of the codes above, printing
+// file:line and why for a failure or an unreadable line.
 int RunFile(const std::string& path, std::ostream& transcript, std::ostream& errors,
             const std::string& hookFirst = "", const std::string& standin = "", const std::string& app = "");
 

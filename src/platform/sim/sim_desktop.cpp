@@ -1,6 +1,7 @@
 #include "platform/sim/sim_desktop.h"
 
 #include "fade/ascii.h"
+#include "platform/chat_client_classes.h"
 #include "platform/sim/cp1252.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 namespace vulser::sim {
 
 using namespace platform;
+namespace cls = platform::client_class;
 
 namespace {
 
@@ -192,8 +194,8 @@ void SimDesktop::Note(const std::string& line) {
 
 void SimDesktop::StartClient() {
   if (frame_ != 0) return;
-  frame_ = AddWindow(0, "AOL Frame25");
-  mdi_ = AddWindow(frame_, "MDIClient");
+  frame_ = AddWindow(0, cls::kFrame);
+  mdi_ = AddWindow(frame_, cls::kMdiClient);
 }
 
 void SimDesktop::QuitClient() {
@@ -205,7 +207,7 @@ void SimDesktop::QuitClient() {
 Hwnd SimDesktop::OpenDocument(const std::string& name, const std::vector<std::string>& childClasses) {
   if (mdi_ == 0) return 0;
   CloseDocument(name);
-  const Hwnd doc = AddWindow(mdi_, "AOL Child");
+  const Hwnd doc = AddWindow(mdi_, cls::kChild);
   int richBoxes = 0;
   // Children are created bottom first so that they end up in the given order.
   std::vector<Hwnd> made;
@@ -213,14 +215,14 @@ Hwnd SimDesktop::OpenDocument(const std::string& name, const std::vector<std::st
   for (const Hwnd h : windows_.at(doc).children) {
     Window& w = windows_.at(h);
     w.document = doc;
-    if (ascii::SameIgnoringCase(w.className, "RICHCNTL")) w.role = ++richBoxes == 1 ? Role::Display : Role::Input;
+    if (ascii::SameIgnoringCase(w.className, cls::kRichText)) w.role = ++richBoxes == 1 ? Role::Display : Role::Input;
   }
   documents_[name] = doc;
   return doc;
 }
 
 Hwnd SimDesktop::OpenRoom(const std::string& name) {
-  return OpenDocument(name, {"RICHCNTL", "RICHCNTL", "_AOL_Listbox", "_AOL_Icon"});
+  return OpenDocument(name, cls::kChatRoom);
 }
 
 void SimDesktop::CloseDocument(const std::string& name) {

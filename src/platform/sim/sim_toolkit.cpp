@@ -14,16 +14,33 @@ SimLabel::SimLabel(SimForm& form, const platform::ControlLayout& layout)
     : form_(form), back_(layout.backColour), border_(layout.border) {}
 
 void SimLabel::UserPress(platform::MouseButton button) {
-  pressed_ = button;
-  if (!form_.Ended() && OnPress) OnPress(button);
+  SimLabel* captor = form_.Capture();
+  (captor != nullptr ? *captor : *this).Pressed(button);
 }
 
 void SimLabel::UserRelease() {
-  if (!form_.Ended() && OnRelease) OnRelease(pressed_);
+  if (SimLabel* captor = form_.Capture(); captor != nullptr) captor->Released();
 }
 
 void SimLabel::UserClick() {
-  if (!form_.Ended() && OnClick) OnClick();
+  // The pointer is over this label: a captor elsewhere sees the release off
+  // itself, which is no click.
+  const SimLabel* captor = form_.Capture();
+  UserPress(platform::MouseButton::Left);
+  UserRelease();
+  if ((captor == nullptr || captor == this) && !form_.Ended() && OnClick) OnClick();
+}
+
+void SimLabel::Pressed(platform::MouseButton button) {
+  if (form_.Ended()) return;
+  form_.SetCapture(this);
+  pressed_ = button;
+  if (OnPress) OnPress(button);
+}
+
+void SimLabel::Released() {
+  form_.SetCapture(nullptr);
+  if (!form_.Ended() && OnRelease) OnRelease(pressed_);
 }
 
 bool SimScrollBar::SetValue(int value) {
@@ -130,6 +147,12 @@ bool SimForm::Has(const std::string& name) const {
 platform::Pointer SimForm::PointerOf(const std::string& control) const {
   const auto it = pointers_.find(control);
   return it == pointers_.end() ? platform::Pointer::Default : it->second;
+}
+
+void SimForm::BeginMove() {
+  // The move takes the mouse from the label pressed, as on the platform.
+  capture_ = nullptr;
+  ++moves_;
 }
 
 void SimForm::End() {

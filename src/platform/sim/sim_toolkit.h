@@ -26,11 +26,19 @@ class SimLabel final : public platform::Label {
   void SetBorder(bool on) override { border_ = on; }
   bool Border() const override { return border_; }
 
+  // As on the platform, a pressed label holds the mouse capture until the
+  // release: while it does, every press and the release go to it, whichever
+  // label the pointer is over. A release with no label pressed goes nowhere.
   void UserPress(platform::MouseButton button);
   void UserRelease();
+  // A left press and release over this label, then its click (unless another
+  // label held the capture and took both).
   void UserClick();
 
  private:
+  void Pressed(platform::MouseButton button);
+  void Released();
+
   SimForm& form_;
   Colour back_;
   bool border_;
@@ -153,7 +161,7 @@ class SimForm final : public platform::Form {
   void Show() override { shown_ = true; }
   void SetTopmost() override { topmost_ = true; }
   void Minimise() override { minimised_ = true; }
-  void BeginMove() override { ++moves_; }
+  void BeginMove() override;
   void End() override;
 
   bool Has(const std::string& name) const;
@@ -163,6 +171,9 @@ class SimForm final : public platform::Form {
   bool Minimised() const { return minimised_; }
   bool Ended() const { return ended_; }
   int Moves() const { return moves_; }
+  // The label that holds the mouse capture, if any.
+  SimLabel* Capture() const { return capture_; }
+  void SetCapture(SimLabel* label) { capture_ = label; }
 
  private:
   template <typename T>
@@ -178,6 +189,7 @@ class SimForm final : public platform::Form {
   std::map<std::string, platform::Pointer> pointers_;
   bool shown_ = false, topmost_ = false, minimised_ = false, ended_ = false;
   int moves_ = 0;
+  SimLabel* capture_ = nullptr;
 };
 
 class SimToolkit final : public platform::Toolkit,
