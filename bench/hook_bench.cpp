@@ -1,10 +1,11 @@
 // Benchmarks of our programs on real windows, against the stand-in chat
 // client (run under Wine here):
 //   hook-bench --enter N    the median time from a typed Enter being posted
-//                           to the box sending the line, with no hook, with
-//                           the command hook and with both hooks, owned by
-//                           a separate process (this program again, with
-//                           --owner), and one bare round trip for scale
+//                           to the box sending an ordinary line, with no
+//                           hook, with the command hook and with both hooks,
+//                           owned by a separate process (this program again,
+//                           with --owner), and one bare cross-process round
+//                           trip for scale
 //   hook-bench --toolbar    vulser.exe's start-up to a shown toolbar, its
 //                           idle CPU and its working set
 #include "hook_owner.h"
@@ -72,8 +73,8 @@ int RunBench(int count) {
     std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
     const double median = micros[micros.size() / 2] / 1000.0;
     if (bare == 0) bare = median;
-    std::printf("%-8s median %.3f ms over %zu lines (%+.0f%% on the bare round trip)\n", mode, median,
-                micros.size(), (median / bare - 1) * 100);
+    std::printf("%-8s median %.3f ms over %zu lines (%.2f times the Enter with no hook)\n", mode, median,
+                micros.size(), median / bare);
   }
   return 0;
 }

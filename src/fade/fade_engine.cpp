@@ -1,5 +1,6 @@
 #include "fade/fade_engine.h"
 
+#include "fade/hex.h"
 #include "fade/utf8.h"
 
 #include <algorithm>
@@ -35,10 +36,9 @@ struct HexPairs {
   std::array<std::array<char, 2>, 256> pair{};
   std::array<std::uint16_t, 256> word{};  // the same two digits, as a little-endian word
   constexpr HexPairs() {
-    constexpr char digits[] = "0123456789ABCDEF";
     for (int i = 0; i < 256; ++i) {
-      pair[i] = {digits[i >> 4], digits[i & 15]};
-      word[i] = static_cast<std::uint16_t>(digits[i >> 4] | digits[i & 15] << 8);
+      pair[i] = {kHexDigits[i >> 4], kHexDigits[i & 15]};
+      word[i] = static_cast<std::uint16_t>(kHexDigits[i >> 4] | kHexDigits[i & 15] << 8);
     }
   }
 };

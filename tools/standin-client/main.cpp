@@ -12,6 +12,7 @@
 #include "standin_control.h"
 
 #include "fade/ascii.h"
+#include "fade/hex.h"
 #include "fade/preview.h"
 #include "fade/utf8.h"
 #include "platform/chat_client_classes.h"
@@ -140,6 +141,7 @@ void PlaceCaret(HWND hwnd, Box& box) {
 // After a change to a box's text or caret: shown again at the next paint,
 // so that a change costs the box next to nothing.
 void Changed(HWND hwnd, Box& box) {
+  if (box.stale) return;  // the paint is due already
   box.stale = true;
   InvalidateRect(hwnd, nullptr, FALSE);
 }

@@ -39,6 +39,7 @@ struct Watcher {
   DWORD order;  // when it attached: the newest hears the Enter first
   bool active;  // false once detached; the slot is cleared when the box is quiet
   bool frozen;  // took no report in time: probed before the next one
+  bool faded;   // we faded its line here: it hears of it once the box has the Enter
 };
 
 // Everything here but `holds` and `box` is touched on the box's thread only.
@@ -227,8 +228,9 @@ bool FadeInPlace(HWND box, const autofade::Swatches& swatches, char& first) {
 }
 
 // One watcher's part of an Enter, as its program publishes for the box:
-// the auto-fade here, without waiting on the program (it hears of it
-// afterwards, posted), then a report only if its handlers want the line.
+// the auto-fade here, without waiting on the program (it hears of it once
+// the line has gone, posted), then a report only if its handlers want the
+// line.
 // What cannot be read or trusted is reported, as if nothing were published.
 void Serve(HWND box, Watcher& w, HWND service) {
   BoxState state;
@@ -238,9 +240,7 @@ void Serve(HWND box, Watcher& w, HWND service) {
   if (found == Lookup::kNotPublished) return;
   char first = 0;
   if ((state.wants & kFadeInPlace) != 0) {
-    if (FadeInPlace(box, state.swatches, first)) {
-      PostMessageW(w.controller, Registered().faded, reinterpret_cast<WPARAM>(box), 0);
-    }
+    w.faded = FadeInPlace(box, state.swatches, first);
   } else if ((state.wants & kReportCommands) != 0) {
     first = FirstByte(box);
   }
@@ -292,6 +292,11 @@ LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
   }
   const LRESULT result = record.unicode ? CallWindowProcW(record.previous, box, message, wParam, lParam)
                                         : CallWindowProcA(record.previous, box, message, wParam, lParam);
+  for (Watcher& w : record.watchers) {
+    if (!w.faded) continue;
+    w.faded = false;
+    PostMessageW(w.controller, Registered().faded, reinterpret_cast<WPARAM>(box), 0);
+  }
   --record.running;
   Tidy(record);
   // The subclass's own hold; calls still on the stack keep the record until
