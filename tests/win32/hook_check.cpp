@@ -183,7 +183,7 @@ void CheckReportForAGoneBox(Driver& client) {
   Check(client.Type("/two\r", 30), "a report whose box is gone holds the client no longer than it takes");
   unsigned long pending = 0;
   Check(client.Pending(pending) && pending == 0, "the client answers");
-  Check(client.Command(vulser::standin::kOpen, "lobby RICHCNTL RICHCNTL _AOL_Listbox _AOL_Icon"), "the room again");
+  Check(client.OpenRoom("lobby"), "the room again");
   EndOwner(owner);
 }
 

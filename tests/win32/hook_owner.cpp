@@ -135,7 +135,7 @@ HWND ControllerOf(const Owner& owner) {
 
 bool OpenClient(standin::Driver& client) {
   return client.Start(win32::BesideExecutable(L"standin-client.exe")) &&
-         client.Command(standin::kOpen, "lobby RICHCNTL RICHCNTL _AOL_Listbox _AOL_Icon");
+         client.OpenRoom("lobby");
 }
 
 HWND RoomBox() {

@@ -55,10 +55,13 @@ has_faded() {  # has_faded FROM TEXT: a faded line of TEXT received since FROM
   since "$1" | grep '^<Font Color=#' | visible | grep -qx -- "$2"
 }
 
-# The toolbar and the command list both carry the program's name.
+# The toolbar and the command list both carry the program's name: the list
+# is the one that is not the toolbar.
 named() { xdotool search --onlyvisible --name '^tovrek auto-vulser$' 2>/dev/null; }
-help_open() { (($(named | wc -l) >= 2)); }
-help_has_keyboard() { help_open && [[ $(xdotool getwindowfocus getwindowname 2>/dev/null) == "tovrek auto-vulser" ]]; }
+toolbar=""
+help_window() { named | grep -vx -- "$toolbar" | head -n 1; }
+help_open() { [[ -n $(help_window) ]]; }
+help_has_keyboard() { local help; help=$(help_window) && [[ -n $help && $(xdotool getwindowfocus 2>/dev/null) == "$help" ]]; }
 help_gone() { ! help_open; }
 
 type_line() {  # types TEXT, then Enter, into whatever has the keyboard
@@ -75,6 +78,8 @@ check "the stand-in client shows" test -n "$frame"
 "$run" "$vulser_exe" >/dev/null 2>&1 &
 pids+=($!)
 check "the toolbar announces itself" eventually has_line 1 'tovrek auto-vulser by qex - load'
+toolbar=$(named | head -n 1)
+check "the toolbar's window" test -n "$toolbar"
 
 # In the room's own box: a command, a faded line, a command again.
 xdotool windowactivate --sync "$frame"
@@ -100,11 +105,11 @@ for key in Return Escape; do
 done
 
 # The toolbar's own text line: clicked, typed, faded into the room.
-toolbar=$(named | head -n 1)
-check "the toolbar's window" test -n "$toolbar"
 from=$(($(count) + 1))
-# The text line lies 4 pixels from the left, 80 down, 14 high (at 96 dpi).
-xdotool mousemove --window "$toolbar" 60 87 click 1
+# The toolbar is 205 x 100 pixels at 96 dpi, its text line 4 to 201 across
+# and 80 to 94 down: clicked in its middle at whatever resolution.
+eval "$(xdotool getwindowgeometry --shell "$toolbar")"
+xdotool mousemove --window "$toolbar" $((WIDTH * 102 / 205)) $((HEIGHT * 87 / 100)) click 1
 type_line "from the toolbar"
 check "a line typed on the toolbar is faded into the room" eventually has_faded "$from" "from the toolbar"
 

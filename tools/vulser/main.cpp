@@ -40,6 +40,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   win32::Win32HookFactory hooks;
   win32::Win32Toolkit toolkit(ui::kProgramName);
   win32::Win32Store store;
+  // The command list of "/help" shows in the chat client whose Enter asked for it.
+  toolkit.showElsewhere = [&hooks](const std::wstring& text, const std::wstring& title) {
+    return hooks.ShowMessageInReportingClient(text, title);
+  };
   if (!hooks.Error().empty()) {
     const std::string text = hooks.Error() + kHooksOff;
     MessageBoxW(nullptr, win32::Widen(text).c_str(), win32::Widen(ui::kProgramName).c_str(), MB_OK | MB_ICONWARNING);

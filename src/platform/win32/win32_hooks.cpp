@@ -5,6 +5,7 @@
 #include "platform/win32/hook/published_state.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_windows.h"
+#include "platform/win32/window_binding.h"
 
 #include <windows.h>
 #include <ntsecapi.h>
@@ -20,25 +21,8 @@ namespace {
 
 using namespace vulser::hook;
 
-// The window being made on this (the only) thread of ours that makes them:
-// WM_NCCREATE binds it, and nothing else can.
-void* g_creating = nullptr;
-
-template <class T>
-T* Bound(HWND hwnd, UINT message) {
-  if (message == WM_NCCREATE && g_creating != nullptr && GetWindowLongPtrW(hwnd, GWLP_USERDATA) == 0) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(g_creating));
-    g_creating = nullptr;
-  }
-  return reinterpret_cast<T*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-}
-
 HWND Create(const wchar_t* className, const wchar_t* title, void* object) {
-  g_creating = object;
-  const HWND window =
-      CreateWindowExW(0, className, title, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
-  g_creating = nullptr;
-  return window;
+  return CreateWindowExW(0, className, title, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), object);
 }
 
 void Unbind(HWND window) {
@@ -46,9 +30,6 @@ void Unbind(HWND window) {
   SetWindowLongPtrW(window, GWLP_USERDATA, 0);
   DestroyWindow(window);
 }
-
-// The box whose report our handlers run now, for a message box of theirs.
-HWND g_reportBox = nullptr;
 
 }  // namespace
 
@@ -81,6 +62,8 @@ class Controller {
   bool Sync(HWND box);
   // Publishes what our hooks want of their boxes, as they are now.
   void Publish();
+  // The box whose report our handlers run now, if any.
+  HWND Reporting() const { return reporting_; }
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -169,7 +152,7 @@ class Win32Hook final : public platform::MessageHook {
   }
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    const auto* self = Bound<Win32Hook>(hwnd, message);
+    const auto* self = Bound<Win32Hook>(hwnd, message, lParam);
     if (self != nullptr && message == Registered().target) return static_cast<LRESULT>(self->Target());
     return DefWindowProcW(hwnd, message, wParam, lParam);
   }
@@ -184,7 +167,7 @@ class Win32Hook final : public platform::MessageHook {
 };
 
 LRESULT CALLBACK Controller::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = Bound<Controller>(hwnd, message);
+  auto* self = Bound<Controller>(hwnd, message, lParam);
   const Messages& m = Registered();
   if (self != nullptr && message == m.report) {
     // Taken only with the claim in hand: a report the client gave up on
@@ -225,13 +208,11 @@ void Controller::OnReport(HWND box) {
   }
   std::sort(turn.begin(), turn.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   const HWND outerBox = std::exchange(reporting_, box);
-  const HWND outerReport = std::exchange(g_reportBox, box);
   for (const auto& [hook, order] : turn) {
     const bool still = std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end() && hook->target() == box &&
                        hook->order() == order;
     if (still) Win32Hook::Run(hook->OnMessage);
   }
-  g_reportBox = outerReport;
   reporting_ = outerBox;
   Sync(box);
 }
@@ -469,8 +450,9 @@ bool CopyInto(wchar_t (&to)[N], const std::wstring& from) {
 
 }  // namespace
 
-bool ShowMessageInReportingClient(const std::wstring& text, const std::wstring& title) {
-  const HWND service = g_reportBox != nullptr ? ServiceWindow(GetWindowThreadProcessId(g_reportBox, nullptr)) : nullptr;
+bool Win32HookFactory::ShowMessageInReportingClient(const std::wstring& text, const std::wstring& title) {
+  const HWND box = controller_ != nullptr ? controller_->Reporting() : nullptr;
+  const HWND service = box != nullptr ? ServiceWindow(GetWindowThreadProcessId(box, nullptr)) : nullptr;
   if (service == nullptr) return false;
   RemoteMessage call{service, {}, 0};
   if (!CopyInto(call.request.title, title) || !CopyInto(call.request.text, text)) return false;

@@ -26,6 +26,13 @@ class Win32HookFactory final : public platform::HookFactory {
   std::unique_ptr<platform::MessageHook> CreateHook(const std::string& name) override;
   const std::string& Error() const { return error_; }
 
+  // While one of our hooks' handlers runs for a chat client's Enter, shows
+  // the message box in that client's thread, which has the keyboard and
+  // holds the Enter until the box is closed; our own windows are served
+  // meanwhile. Returns false (showing nothing) when no such report is being
+  // handled.
+  bool ShowMessageInReportingClient(const std::wstring& text, const std::wstring& title);
+
   // Runs once, the first time a hook cannot get into the watched window's
   // program (Windows refused the hook, or it never answered), with why.
   std::function<void(const std::string& why)> onRefused;
@@ -40,11 +47,5 @@ class Win32HookFactory final : public platform::HookFactory {
   std::string error_;
   std::unique_ptr<Controller> controller_;
 };
-
-// While one of our hooks' handlers runs for a chat client's Enter, shows
-// the message box in that client's thread, which has the keyboard and holds
-// the Enter until the box is closed; our own windows are served meanwhile.
-// Returns false (showing nothing) when no such report is being handled.
-bool ShowMessageInReportingClient(const std::wstring& text, const std::wstring& title);
 
 }  // namespace vulser::win32

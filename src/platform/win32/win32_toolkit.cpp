@@ -1,10 +1,12 @@
 #include "platform/win32/win32_toolkit.h"
 
+#include "platform/win32/window_binding.h"
+
 #include "platform/win32/deadline.h"
 #include "platform/win32/text.h"
 #include "platform/win32/toolbar_windows.h"
-#include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_surface.h"
+#include "platform/win32/window_binding.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -30,17 +32,6 @@ std::wstring WindowText(HWND hwnd) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
   text.resize(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size())));
   return text;
-}
-
-// Binds a window to its object at its creation's WM_NCCREATE, and at no
-// later one; the object outlives it.
-template <typename T>
-T* Bound(HWND hwnd, UINT message, LPARAM lParam) {
-  if (message == WM_NCCREATE && GetWindowLongPtrW(hwnd, GWLP_USERDATA) == 0) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                      reinterpret_cast<LONG_PTR>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams));
-  }
-  return reinterpret_cast<T*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
 // The window procedure of our own control classes: it binds the window to
@@ -620,11 +611,14 @@ std::string Win32Toolkit::InputBox(const std::string& prompt, const std::string&
 void Win32Toolkit::ShowMessage(const std::string& text) {
   const std::wstring wide = Widen(text), title = Widen(appName_);
   const HWND owner = static_cast<HWND>(owner_);
-  // Asked for in a chat client's Enter (the command list), the box shows in
-  // the client, whose thread has the keyboard and holds the Enter meanwhile.
-  if (owner != nullptr) EnableWindow(owner, FALSE);
-  const bool shown = ShowMessageInReportingClient(wide, title);
-  if (owner != nullptr) EnableWindow(owner, TRUE);
+  // Whoever handles a chat client's Enter now (the command list) may show
+  // the box in that client, whose thread has the keyboard.
+  bool shown = false;
+  if (showElsewhere) {
+    if (owner != nullptr) EnableWindow(owner, FALSE);
+    shown = showElsewhere(wide, title);
+    if (owner != nullptr) EnableWindow(owner, TRUE);
+  }
   if (!shown) MessageBoxW(owner, wide.c_str(), title.c_str(), MB_OK | MB_SETFOREGROUND);
 }
 
