@@ -205,6 +205,28 @@ void CheckLateReport(Driver& client) {
   EndOwner(owner);
 }
 
+// Another program asks the DLL for a message box in the client: with no
+// data at all, or outside any report of ours. Nothing shows, the client
+// lives on, and our hooks go on working.
+void CheckStrangersMessages(Driver& client) {
+  Owner owner = StartOwner("both");
+  const HWND service = vulser::hook::ServiceWindow(GetWindowThreadProcessId(RoomBox(), nullptr));
+  Check(service != nullptr, "the DLL's service window in the client");
+  vulser::hook::MessageRequest request{};
+  lstrcpyW(request.text, L"not from us");
+  COPYDATASTRUCT copy{vulser::hook::kShowMessageData, sizeof request, &request};
+  for (const LPARAM data : {LPARAM{0}, reinterpret_cast<LPARAM>(&copy)}) {
+    // Windows may refuse to carry a WM_COPYDATA with no data at all.
+    DWORD_PTR answer = 0;
+    const bool delivered = SendMessageTimeoutW(service, WM_COPYDATA, 0, data, SMTO_NORMAL, 30000, &answer) != 0;
+    Check(delivered ? answer == 0 : data == 0,
+          std::string("a stranger's message box is refused: ") + (data == 0 ? "no data" : "no report") +
+              (delivered ? ", answered " + std::to_string(answer) : ", not delivered"));
+  }
+  Check(client.Type("still here\r", 30) && Faded(Newest(client)), "the client and our hooks work on");
+  EndOwner(owner);
+}
+
 // A second start of vulser.exe shows the first toolbar and leaves: one
 // toolbar, one load line.
 void CheckSecondStart(Driver& client) {
@@ -254,6 +276,7 @@ int main(int argc, char** argv) {
   CheckHookOrders(client);
   CheckReportForAGoneBox(client);
   CheckLateReport(client);
+  CheckStrangersMessages(client);
   CheckSecondStart(client);
   return vulser::check::Report();
 }

@@ -29,11 +29,13 @@ DWORD WINAPI ShowWarning(void* text) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   using namespace vulser;
   // One toolbar in a session: started again (a second double click), the
-  // program shows the toolbar it has and leaves quietly.
+  // program shows the toolbar it has and leaves quietly. A name we may not
+  // open is held by a run of ours with more rights (an elevated one). A
+  // name held by something that shows no toolbar does not stop us.
   const HANDLE one = CreateMutexW(nullptr, FALSE, L"Local\\tovrek-vulser.toolbar");
-  if (one != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
-    win32::Win32Toolkit::ShowRunningToolbar(10000);
-    return 0;
+  const DWORD taken = GetLastError();
+  if ((one == nullptr && taken == ERROR_ACCESS_DENIED) || (one != nullptr && taken == ERROR_ALREADY_EXISTS)) {
+    if (win32::Win32Toolkit::ShowRunningToolbar(10000)) return 0;
   }
   win32::Win32WindowSystem windows;
   win32::Win32EventLoop events;

@@ -62,8 +62,9 @@ class Controller {
   bool Sync(HWND box);
   // Publishes what our hooks want of their boxes, as they are now.
   void Publish();
-  // The box whose report our handlers run now, if any.
+  // The box whose report our handlers run now, if any, and the report's token.
   HWND Reporting() const { return reporting_; }
+  DWORD ReportToken() const { return reportToken_; }
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -71,7 +72,7 @@ class Controller {
   bool Watch(HWND box);
   void Unwatch(HWND box);
   bool WaitForAttached(HWND box);
-  void OnReport(HWND box);
+  void OnReport(HWND box, DWORD token);
   void OnFadedInPlace(HWND box);
   void CreateState();
 
@@ -82,6 +83,7 @@ class Controller {
   std::vector<Win32Hook*> hooks_;
   std::vector<HWND> watched_;  // the boxes the DLL watches for us
   HWND reporting_ = nullptr;   // the box whose report our handlers run now
+  DWORD reportToken_ = 0;
   unsigned long order_ = 0;
   HWND confirmed_ = nullptr;  // the box the DLL last confirmed
   bool confirmedOk_ = false;
@@ -181,7 +183,7 @@ LRESULT CALLBACK Controller::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
       return 0;
     }
     ReplyMessage(kTaken);
-    self->OnReport(reinterpret_cast<HWND>(lParam));
+    self->OnReport(reinterpret_cast<HWND>(lParam), static_cast<DWORD>(wParam));
     SetEvent(claim);
     CloseHandle(claim);
     return 0;
@@ -198,7 +200,7 @@ LRESULT CALLBACK Controller::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-void Controller::OnReport(HWND box) {
+void Controller::OnReport(HWND box, DWORD token) {
   // Our hooks on that box, newest first. One detached by an earlier
   // handler is skipped, and so is one attached again meanwhile: it hears
   // the next Enter.
@@ -208,12 +210,14 @@ void Controller::OnReport(HWND box) {
   }
   std::sort(turn.begin(), turn.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   const HWND outerBox = std::exchange(reporting_, box);
+  const DWORD outerToken = std::exchange(reportToken_, token);
   for (const auto& [hook, order] : turn) {
     const bool still = std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end() && hook->target() == box &&
                        hook->order() == order;
     if (still) Win32Hook::Run(hook->OnMessage);
   }
   reporting_ = outerBox;
+  reportToken_ = outerToken;
   Sync(box);
 }
 
@@ -326,8 +330,18 @@ bool Controller::Watch(HWND box) {
   }
   const bool posted = PostMessageW(box, m.attach, controller, 0) != 0;
   const DWORD error = posted ? ERROR_TIMEOUT : GetLastError();
-  const bool watching = posted && WaitForAttached(box);
+  bool watching = posted && WaitForAttached(box);
   UnhookWindowsHookEx(hook);
+  // Anyone can post "attached": believed only once the DLL's own service
+  // window in that thread says the box is watched.
+  if (watching) {
+    const HWND service = ServiceWindow(thread);
+    DWORD_PTR answer = 0;
+    watching = service != nullptr &&
+               SendMessageTimeoutW(service, m.attach, controller, reinterpret_cast<LPARAM>(box),
+                                   SMTO_NORMAL | SMTO_ABORTIFHUNG, kAttachWaitMs, &answer) &&
+               answer == static_cast<DWORD_PTR>(kWatching);
+  }
   if (watching) return true;
   // If the request is still queued, this undoes it when it comes.
   PostMessageW(box, m.detach, controller, 0);
@@ -365,10 +379,24 @@ void RegisterClass(const wchar_t* name, WNDPROC proc) {
   RegisterClassW(&wc);
 }
 
+// Whether we run elevated (Windows Vista on; never on XP, which has no
+// such thing and refuses the question).
+bool Elevated() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  constexpr auto kTokenElevation = static_cast<TOKEN_INFORMATION_CLASS>(20);
+  DWORD elevated = 0, size = 0;
+  const bool known = GetTokenInformation(token, kTokenElevation, &elevated, sizeof elevated, &size) != FALSE;
+  CloseHandle(token);
+  return known && elevated != 0;
+}
+
 // An elevated program of ours beside a client that is not: Windows (Vista
-// on) drops messages from the lower to the higher unless they are let in.
-// Looked up at run time, since Windows XP has no such call.
+// on) drops messages from the lower to the higher unless they are let in;
+// only then are they. Looked up at run time, since Windows XP has no such
+// call.
 void LetClientMessagesIn() {
+  if (!Elevated()) return;
   using Filter = BOOL(WINAPI*)(UINT, DWORD);
   const HMODULE user32 = GetModuleHandleW(L"user32.dll");
   const auto filter = user32 != nullptr ? reinterpret_cast<Filter>(reinterpret_cast<void*>(
@@ -434,9 +462,10 @@ struct RemoteMessage {
 DWORD WINAPI SendRemoteMessage(void* data) {
   auto* call = static_cast<RemoteMessage*>(data);
   COPYDATASTRUCT copy{kShowMessageData, sizeof call->request, &call->request};
-  // As long as the user reads: the client ends the wait when the box closes.
-  SendMessageTimeoutW(call->service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, INFINITE,
-                      &call->answer);
+  // As long as the user reads: the client ends the wait when the box closes,
+  // or stops answering altogether.
+  SendMessageTimeoutW(call->service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
+                      SMTO_NORMAL | SMTO_ABORTIFHUNG, INFINITE, &call->answer);
   return 0;
 }
 
@@ -455,6 +484,7 @@ bool Win32HookFactory::ShowMessageInReportingClient(const std::wstring& text, co
   const HWND service = box != nullptr ? ServiceWindow(GetWindowThreadProcessId(box, nullptr)) : nullptr;
   if (service == nullptr) return false;
   RemoteMessage call{service, {}, 0};
+  call.request.token = controller_->ReportToken();
   if (!CopyInto(call.request.title, title) || !CopyInto(call.request.text, text)) return false;
   const HANDLE thread = CreateThread(nullptr, 0, SendRemoteMessage, &call, 0, nullptr);
   if (thread == nullptr) return false;

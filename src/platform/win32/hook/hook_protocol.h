@@ -71,12 +71,14 @@ inline void StateSectionName(wchar_t (&name)[48], DWORD token) {
 inline constexpr int kMaxFadedLine = 1024;
 
 // Sent to the service window as WM_COPYDATA while the controller handles a
-// report from that thread: the DLL shows a message box there, owned by the
-// box's top-level window, and answers kShown once the user has closed it.
+// report from that thread, with that report's token: the DLL shows one
+// message box there, owned by the box's top-level window, and answers
+// kShown once the user has closed it.
 // The client's thread already has the keyboard: the box gets it at once.
 inline constexpr ULONG_PTR kShowMessageData = 0x7675;
 inline constexpr long kShown = 0x7673;
 struct MessageRequest {
+  DWORD token;  // the report's, as its report message carried it
   wchar_t title[64];
   wchar_t text[2048];
 };

@@ -111,26 +111,39 @@ BoxRecord* RecordOf(HWND box) {
 // program is alive and not hung. The messages it sends to this thread are
 // served meanwhile, and the thread peeks at its queue every few moments so
 // that Windows never takes the client for hung.
-void WaitUntilDone(HANDLE done, const Watcher& w) {
+// Returns whether the handlers said they were done.
+bool WaitUntilDone(HANDLE done, const Watcher& w) {
   const HANDLE waits[2] = {done, w.owner};
   for (;;) {
     const DWORD woke = MsgWaitForMultipleObjectsEx(2, waits, kHungPollMs, QS_SENDMESSAGE, 0);
-    if (woke == WAIT_OBJECT_0 || woke == WAIT_OBJECT_0 + 1 || woke == WAIT_FAILED) return;
+    if (woke == WAIT_OBJECT_0) return true;
+    if (woke == WAIT_OBJECT_0 + 1 || woke == WAIT_FAILED) return false;
     MSG ignored;
     PeekMessageW(&ignored, nullptr, 0, 0, PM_NOREMOVE);
-    if (woke == WAIT_TIMEOUT && (!IsWindow(w.controller) || IsHungAppWindow(w.controller))) return;
+    if (woke == WAIT_TIMEOUT && (!IsWindow(w.controller) || IsHungAppWindow(w.controller))) return false;
   }
 }
 
+// What the service window lets a report's handlers ask for: one message
+// box over the box, for the report with this token.
+struct HelpTicket {
+  HWND box;
+  DWORD token;
+  bool shown;
+};
+
 // Tells one watcher about an Enter and, once it has taken the report,
 // waits until its handlers are done. The wait ends when our program is gone
-// or hung, and never depends on our busy thread answering anything.
-void Report(HWND box, Watcher& w, HWND service) {
+// or hung, and never depends on our busy thread answering anything. The
+// waits for the reports of one Enter to be taken share `takeBudget`
+// milliseconds, so that the client never goes unpeeked for long.
+void Report(HWND box, Watcher& w, HWND service, DWORD& takeBudget) {
   DWORD_PTR answer = 0;
   if (w.frozen) {
     if (!SendMessageTimeoutW(w.controller, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kFrozenProbeMs, &answer)) return;
     w.frozen = false;
   }
+  if (takeBudget == 0) return;
   if (IsHungAppWindow(w.controller)) return;
   DWORD token = 0;
   if (!RtlGenRandom(&token, sizeof token)) return;
@@ -142,8 +155,11 @@ void Report(HWND box, Watcher& w, HWND service) {
     CloseHandle(claim);
     return;
   }
+  const DWORD asked = GetTickCount();
   const bool answered = SendMessageTimeoutW(w.controller, Registered().report, token, reinterpret_cast<LPARAM>(box),
-                                            SMTO_NORMAL | SMTO_ABORTIFHUNG, kTakeReportMs, &answer) != 0;
+                                            SMTO_NORMAL | SMTO_ABORTIFHUNG, takeBudget, &answer) != 0;
+  const DWORD spent = GetTickCount() - asked;
+  takeBudget = spent >= takeBudget ? 0 : takeBudget - spent;
   bool taken = answered && answer == static_cast<DWORD_PTR>(kTaken);
   if (!taken && WaitForSingleObject(claim, 0) != WAIT_OBJECT_0) {
     // Our program took the claim, but its answer came too late: it runs
@@ -153,10 +169,13 @@ void Report(HWND box, Watcher& w, HWND service) {
     w.frozen = true;
   }
   if (taken) {
-    // The box a message box of this report is shown over.
-    const LONG_PTR outer = SetWindowLongPtrW(service, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(box));
-    WaitUntilDone(claim, w);
+    HelpTicket ticket{box, token, false};
+    const LONG_PTR outer = SetWindowLongPtrW(service, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&ticket));
+    const bool done = WaitUntilDone(claim, w);
     SetWindowLongPtrW(service, GWLP_USERDATA, outer);
+    // Our program ended while the user read the command list it asked for:
+    // the box is emptied, as it would have done, so the Enter sends nothing.
+    if (!done && ticket.shown) SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
   }
   CloseHandle(claim);
 }
@@ -232,11 +251,11 @@ bool FadeInPlace(HWND box, const autofade::Swatches& swatches, char& first) {
 // the line has gone, posted), then a report only if its handlers want the
 // line.
 // What cannot be read or trusted is reported, as if nothing were published.
-void Serve(HWND box, Watcher& w, HWND service) {
+void Serve(HWND box, Watcher& w, HWND service, DWORD& takeBudget) {
   BoxState state;
   const Lookup found =
       w.state != nullptr ? Find(*w.state, w.ownerId, Value(w.controller), Value(box), state) : Lookup::kUntrusted;
-  if (found == Lookup::kUntrusted) return Report(box, w, service);
+  if (found == Lookup::kUntrusted) return Report(box, w, service, takeBudget);
   if (found == Lookup::kNotPublished) return;
   char first = 0;
   if ((state.wants & kFadeInPlace) != 0) {
@@ -245,7 +264,7 @@ void Serve(HWND box, Watcher& w, HWND service) {
     first = FirstByte(box);
   }
   if ((state.wants & kReportEvery) != 0 || ((state.wants & kReportCommands) != 0 && first == '/')) {
-    Report(box, w, service);
+    Report(box, w, service, takeBudget);
   }
 }
 
@@ -253,6 +272,7 @@ void Serve(HWND box, Watcher& w, HWND service) {
 // served; one attached meanwhile is served on the next Enter.
 void ServeAll(HWND box, BoxRecord& record) {
   DWORD below = g_order + 1;
+  DWORD takeBudget = kTakeReportMs;
   for (;;) {
     Watcher* next = nullptr;
     for (Watcher& w : record.watchers) {
@@ -260,7 +280,7 @@ void ServeAll(HWND box, BoxRecord& record) {
     }
     if (next == nullptr) return;
     below = next->order;
-    Serve(box, *next, record.service);
+    Serve(box, *next, record.service, takeBudget);
   }
 }
 
@@ -379,17 +399,20 @@ void Unwatch(HWND box, HWND controller) {
 
 // A message box for our program, in this thread, which has the keyboard:
 // over the box whose report this thread waits on, and only then.
-LRESULT ShowMessage(HWND service, const COPYDATASTRUCT& data) {
-  const HWND box = reinterpret_cast<HWND>(GetWindowLongPtrW(service, GWLP_USERDATA));
-  if (box == nullptr || data.dwData != kShowMessageData || data.cbData != sizeof(MessageRequest) ||
-      data.lpData == nullptr) {
+LRESULT ShowMessage(HWND service, const COPYDATASTRUCT* data) {
+  auto* ticket = reinterpret_cast<HelpTicket*>(GetWindowLongPtrW(service, GWLP_USERDATA));
+  if (ticket == nullptr || ticket->shown || data == nullptr || data->dwData != kShowMessageData ||
+      data->cbData != sizeof(MessageRequest) || data->lpData == nullptr) {
     return 0;
   }
   MessageRequest request;
-  CopyMemory(&request, data.lpData, sizeof request);
+  CopyMemory(&request, data->lpData, sizeof request);
+  // Only for the report being waited on, and once.
+  if (request.token != ticket->token) return 0;
+  ticket->shown = true;
   request.title[ARRAYSIZE(request.title) - 1] = L'\0';
   request.text[ARRAYSIZE(request.text) - 1] = L'\0';
-  MessageBoxW(GetAncestor(box, GA_ROOT), request.text, request.title, MB_OK | MB_SETFOREGROUND);
+  MessageBoxW(GetAncestor(ticket->box, GA_ROOT), request.text, request.title, MB_OK | MB_SETFOREGROUND);
   return kShown;
 }
 
@@ -402,7 +425,7 @@ LRESULT CALLBACK ServiceProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     Unwatch(reinterpret_cast<HWND>(lParam), reinterpret_cast<HWND>(wParam));
     return kWatching;
   }
-  if (message == WM_COPYDATA) return ShowMessage(window, *reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+  if (message == WM_COPYDATA) return ShowMessage(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
