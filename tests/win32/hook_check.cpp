@@ -205,10 +205,11 @@ void CheckLateReport(Driver& client) {
   EndOwner(owner);
 }
 
-// Another program asks the DLL for a message box in the client: with no
-// data at all, or outside any report of ours. Nothing shows, the client
-// lives on, and our hooks go on working.
-void CheckStrangersMessages(Driver& client) {
+// Another program asks the DLL for a message box in the client (with no
+// data at all, or outside any report of ours), and to detach our hooks
+// (posted to the box, and sent to the DLL, without the attach's number).
+// Nothing shows, the client lives on, and our hooks go on working.
+void CheckStrangers(Driver& client) {
   Owner owner = StartOwner("both");
   const HWND service = vulser::hook::ServiceWindow(GetWindowThreadProcessId(RoomBox(), nullptr));
   Check(service != nullptr, "the DLL's service window in the client");
@@ -223,7 +224,18 @@ void CheckStrangersMessages(Driver& client) {
           std::string("a stranger's message box is refused: ") + (data == 0 ? "no data" : "no report") +
               (delivered ? ", answered " + std::to_string(answer) : ", not delivered"));
   }
+  const HWND controller = ControllerOf(owner);
+  for (DWORD number : {0UL, 1UL, 0x12345678UL}) {
+    PostMessageW(RoomBox(), vulser::hook::Registered().detach, reinterpret_cast<WPARAM>(controller), number);
+    vulser::hook::WatchRequest detach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(RoomBox()),
+                                      number};
+    COPYDATASTRUCT request{vulser::hook::kDetachData, sizeof detach, &detach};
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request), SMTO_NORMAL, 30000, &ignored);
+  }
   Check(client.Type("still here\r", 30) && Faded(Newest(client)), "the client and our hooks work on");
+  Check(client.Type("/two\r", 30) && EndsWith(Newest(client), "tovrek auto-vulser - 2 color vulse"),
+        "the command hook too, got " + Newest(client));
   EndOwner(owner);
 }
 
@@ -276,7 +288,7 @@ int main(int argc, char** argv) {
   CheckHookOrders(client);
   CheckReportForAGoneBox(client);
   CheckLateReport(client);
-  CheckStrangersMessages(client);
+  CheckStrangers(client);
   CheckSecondStart(client);
   return vulser::check::Report();
 }

@@ -69,8 +69,9 @@ class Controller {
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
-  bool Watch(HWND box);
-  void Unwatch(HWND box);
+  bool Watch(HWND box, DWORD number);
+  void Unwatch(HWND box, DWORD number);
+  bool SendWatchRequest(HWND service, ULONG_PTR kind, HWND box, DWORD number, unsigned waitMs);
   bool WaitForAttached(HWND box);
   void OnReport(HWND box, DWORD token);
   void OnFadedInPlace(HWND box);
@@ -81,7 +82,11 @@ class Controller {
   HOOKPROC proc_;
   HWND window_ = nullptr;
   std::vector<Win32Hook*> hooks_;
-  std::vector<HWND> watched_;  // the boxes the DLL watches for us
+  struct Watched {
+    HWND box;
+    DWORD number;  // of the attach, which its detach carries
+  };
+  std::vector<Watched> watched_;  // the boxes the DLL watches for us
   HWND reporting_ = nullptr;   // the box whose report our handlers run now
   DWORD reportToken_ = 0;
   unsigned long order_ = 0;
@@ -272,21 +277,23 @@ void Controller::Publish() {
 }
 
 bool Controller::Sync(HWND box) {
-  watched_.erase(std::remove_if(watched_.begin(), watched_.end(), [](HWND w) { return !IsWindow(w); }),
+  watched_.erase(std::remove_if(watched_.begin(), watched_.end(), [](const Watched& w) { return !IsWindow(w.box); }),
                  watched_.end());
   const bool wanted =
       std::any_of(hooks_.begin(), hooks_.end(), [box](const Win32Hook* hook) { return hook->target() == box; });
-  const auto it = std::find(watched_.begin(), watched_.end(), box);
+  const auto it = std::find_if(watched_.begin(), watched_.end(), [box](const Watched& w) { return w.box == box; });
   const bool watched = it != watched_.end();
   // The box whose report runs is settled when the report ends.
   if (wanted == watched || box == reporting_) return watched;
   if (!wanted) {
+    const DWORD number = it->number;
     watched_.erase(it);
-    Unwatch(box);
+    Unwatch(box, number);
     return false;
   }
-  if (!Watch(box)) return false;
-  watched_.push_back(box);
+  DWORD number = 0;
+  if (!RtlGenRandom(&number, sizeof number) || !Watch(box, number)) return false;
+  watched_.push_back({box, number});
   return true;
 }
 
@@ -307,7 +314,17 @@ bool Controller::WaitForAttached(HWND box) {
   }
 }
 
-bool Controller::Watch(HWND box) {
+bool Controller::SendWatchRequest(HWND service, ULONG_PTR kind, HWND box, DWORD number, unsigned waitMs) {
+  WatchRequest request{reinterpret_cast<ULONG_PTR>(window_), reinterpret_cast<ULONG_PTR>(box), number};
+  COPYDATASTRUCT copy{kind, sizeof request, &request};
+  DWORD_PTR answer = 0;
+  return service != nullptr &&
+         SendMessageTimeoutW(service, WM_COPYDATA, reinterpret_cast<WPARAM>(window_), reinterpret_cast<LPARAM>(&copy),
+                             SMTO_NORMAL | SMTO_ABORTIFHUNG, waitMs, &answer) &&
+         answer == static_cast<DWORD_PTR>(kWatching);
+}
+
+bool Controller::Watch(HWND box, DWORD number) {
   if (window_ == nullptr || proc_ == nullptr) return false;
   const DWORD thread = GetWindowThreadProcessId(box, nullptr);
   if (thread == 0) return false;
@@ -316,10 +333,7 @@ bool Controller::Watch(HWND box) {
   // Where the DLL is in the box's thread already, its service window answers
   // at once; this works even while that thread waits on our report.
   if (const HWND service = ServiceWindow(thread); service != nullptr) {
-    DWORD_PTR answer = 0;
-    return SendMessageTimeoutW(service, m.attach, controller, reinterpret_cast<LPARAM>(box),
-                               SMTO_NORMAL | SMTO_ABORTIFHUNG, kAttachWaitMs, &answer) &&
-           answer == static_cast<DWORD_PTR>(kWatching);
+    return SendWatchRequest(service, kAttachData, box, number, kAttachWaitMs);
   }
   // Otherwise the hook carries the DLL into the box's thread for the one
   // posted message that asks it to subclass the box, and goes again.
@@ -328,37 +342,25 @@ bool Controller::Watch(HWND box) {
     factory_.Refused(GetLastError());
     return false;
   }
-  const bool posted = PostMessageW(box, m.attach, controller, 0) != 0;
+  const bool posted = PostMessageW(box, m.attach, controller, number) != 0;
   const DWORD error = posted ? ERROR_TIMEOUT : GetLastError();
   bool watching = posted && WaitForAttached(box);
   UnhookWindowsHookEx(hook);
   // Anyone can post "attached": believed only once the DLL's own service
   // window in that thread says the box is watched.
-  if (watching) {
-    const HWND service = ServiceWindow(thread);
-    DWORD_PTR answer = 0;
-    watching = service != nullptr &&
-               SendMessageTimeoutW(service, m.attach, controller, reinterpret_cast<LPARAM>(box),
-                                   SMTO_NORMAL | SMTO_ABORTIFHUNG, kAttachWaitMs, &answer) &&
-               answer == static_cast<DWORD_PTR>(kWatching);
-  }
+  if (watching) watching = SendWatchRequest(ServiceWindow(thread), kAttachData, box, number, kAttachWaitMs);
   if (watching) return true;
   // If the request is still queued, this undoes it when it comes.
-  PostMessageW(box, m.detach, controller, 0);
+  PostMessageW(box, m.detach, controller, number);
   // A box that is gone or whose client hangs says nothing about hooks.
   if (IsWindow(box) && !IsHungAppWindow(box)) factory_.Refused(error);
   return false;
 }
 
-void Controller::Unwatch(HWND box) {
+void Controller::Unwatch(HWND box, DWORD number) {
   // A client that is gone or hung is left to the DLL, which notices when our
-  // controller or our process goes.
-  const HWND service = ServiceWindow(GetWindowThreadProcessId(box, nullptr));
-  DWORD_PTR ignored = 0;
-  if (service != nullptr) {
-    SendMessageTimeoutW(service, Registered().detach, reinterpret_cast<WPARAM>(window_), reinterpret_cast<LPARAM>(box),
-                        SMTO_NORMAL | SMTO_ABORTIFHUNG, kDetachWaitMs, &ignored);
-  }
+  // process goes.
+  SendWatchRequest(ServiceWindow(GetWindowThreadProcessId(box, nullptr)), kDetachData, box, number, kDetachWaitMs);
 }
 
 namespace {

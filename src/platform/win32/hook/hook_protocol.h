@@ -27,19 +27,31 @@ inline constexpr wchar_t kHookClass[] = L"tovrek-vulser.hook-object";
 // one of our reports (when it takes no posted messages).
 inline constexpr wchar_t kServiceClass[] = L"tovrek-vulser.service";
 
-// Asks for a box to be watched for a controller. Sent to the service
-// window of the box's thread (wParam the controller, lParam the box), it is
+// Asks for a box to be watched for a controller, with a number the
+// controller draws at random for that attach: only a detach that carries
+// the same number undoes it, so no other program can switch our hooks off
+// and an old detach cannot undo a newer attach. Sent to the service window
+// of the box's thread as WM_COPYDATA (kAttachData, a WatchRequest), it is
 // answered at once with kWatching. Where the DLL is not in that thread yet,
-// it is posted to the box itself (wParam the controller) while the
-// WH_GETMESSAGE hook brings the DLL in, and kAttachedMessage answers it.
+// kAttachMessage is posted to the box itself (wParam the controller,
+// lParam the number) while the WH_GETMESSAGE hook brings the DLL in, and
+// kAttachedMessage answers it.
+inline constexpr ULONG_PTR kAttachData = 0x7676;
 inline constexpr wchar_t kAttachMessage[] = L"tovrek-vulser.attach";
 inline constexpr long kWatching = 0x7675;
 // Posted back to the controller: wParam the box, lParam 1 when watched.
 inline constexpr wchar_t kAttachedMessage[] = L"tovrek-vulser.attached";
-// The controller watches the box no more. Sent to the service window
-// (wParam the controller, lParam the box), or posted to the box (wParam the
-// controller) to undo an attach that may still be on its way.
+// The controller watches the box no more: WM_COPYDATA (kDetachData, a
+// WatchRequest) sent to the service window, or kDetachMessage posted to the
+// box (wParam the controller, lParam the number) to undo an attach that may
+// still be on its way.
+inline constexpr ULONG_PTR kDetachData = 0x7677;
 inline constexpr wchar_t kDetachMessage[] = L"tovrek-vulser.detach";
+struct WatchRequest {
+  ULONG64 controller;
+  ULONG64 box;
+  DWORD number;
+};
 
 // Sent to the controller for an Enter (WM_CHAR 13; nothing else is
 // reported) that its program wants to hear (see below): wParam the report's token, lParam the box. Before it, the DLL

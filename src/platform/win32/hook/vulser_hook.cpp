@@ -34,6 +34,7 @@ struct Watcher {
   HWND controller;  // nullptr: a free slot
   HANDLE owner;     // our program's process, to notice its end
   DWORD ownerId;
+  DWORD number;  // of the attach: a detach must carry it
   HANDLE section;               // what the program publishes, if it could be opened
   const PublishedState* state;  // mapped read-only
   DWORD order;  // when it attached: the newest hears the Enter first
@@ -59,6 +60,7 @@ Boxes g_boxes;
 DWORD g_order;
 
 LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam);
+void Unwatch(HWND box, HWND controller, DWORD number);
 
 void Clear(Watcher& w) {
   if (w.owner != nullptr) CloseHandle(w.owner);
@@ -291,10 +293,7 @@ LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
   BoxRecord& record = *found;
   if (message == Registered().detach) {
     // An attach that our program gave up on, undone.
-    for (Watcher& w : record.watchers) {
-      if (w.active && w.controller == reinterpret_cast<HWND>(wParam)) w.active = false;
-    }
-    Tidy(record);
+    Unwatch(box, reinterpret_cast<HWND>(wParam), static_cast<DWORD>(lParam));
     return 0;
   }
   Boxes::Hold(record);
@@ -334,8 +333,9 @@ bool IsController(HWND window, DWORD* processId) {
 }
 
 // The box, of this thread, watched for the controller from now on, newest
-// first. Attaching again while attached changes nothing.
-bool Watch(HWND box, HWND controller) {
+// first, until a detach with the same number. Attaching again while
+// attached changes nothing but the number.
+bool Watch(HWND box, HWND controller, DWORD number) {
   DWORD processId = 0;
   if (GetWindowThreadProcessId(box, nullptr) != GetCurrentThreadId() || !IsController(controller, &processId)) {
     return false;
@@ -385,28 +385,38 @@ bool Watch(HWND box, HWND controller) {
     slot->active = true;
     slot->frozen = false;
   }
+  slot->number = number;
   return true;
 }
 
-void Unwatch(HWND box, HWND controller) {
+void Unwatch(HWND box, HWND controller, DWORD number) {
   BoxRecord* record = GetWindowThreadProcessId(box, nullptr) == GetCurrentThreadId() ? RecordOf(box) : nullptr;
   if (record == nullptr) return;
   for (Watcher& w : record->watchers) {
-    if (w.active && w.controller == controller) w.active = false;
+    if (w.active && w.controller == controller && w.number == number) w.active = false;
   }
   Tidy(*record);
 }
 
+// An attach or a detach sent to the service window.
+LRESULT WatchRequested(const COPYDATASTRUCT& data) {
+  if (data.cbData != sizeof(WatchRequest) || data.lpData == nullptr) return 0;
+  WatchRequest request;
+  CopyMemory(&request, data.lpData, sizeof request);
+  const auto box = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(request.box));
+  const auto controller = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(request.controller));
+  if (data.dwData == kAttachData) return Watch(box, controller, request.number) ? kWatching : 0;
+  Unwatch(box, controller, request.number);
+  return kWatching;
+}
+
 // A message box for our program, in this thread, which has the keyboard:
 // over the box whose report this thread waits on, and only then.
-LRESULT ShowMessage(HWND service, const COPYDATASTRUCT* data) {
+LRESULT ShowMessage(HWND service, const COPYDATASTRUCT& data) {
   auto* ticket = reinterpret_cast<HelpTicket*>(GetWindowLongPtrW(service, GWLP_USERDATA));
-  if (ticket == nullptr || ticket->shown || data == nullptr || data->dwData != kShowMessageData ||
-      data->cbData != sizeof(MessageRequest) || data->lpData == nullptr) {
-    return 0;
-  }
+  if (ticket == nullptr || ticket->shown || data.cbData != sizeof(MessageRequest) || data.lpData == nullptr) return 0;
   MessageRequest request;
-  CopyMemory(&request, data->lpData, sizeof request);
+  CopyMemory(&request, data.lpData, sizeof request);
   // Only for the report being waited on, and once.
   if (request.token != ticket->token) return 0;
   ticket->shown = true;
@@ -417,16 +427,12 @@ LRESULT ShowMessage(HWND service, const COPYDATASTRUCT* data) {
 }
 
 LRESULT CALLBACK ServiceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  const Messages& m = Registered();
-  if (message == m.attach) {
-    return Watch(reinterpret_cast<HWND>(lParam), reinterpret_cast<HWND>(wParam)) ? kWatching : 0;
-  }
-  if (message == m.detach) {
-    Unwatch(reinterpret_cast<HWND>(lParam), reinterpret_cast<HWND>(wParam));
-    return kWatching;
-  }
-  if (message == WM_COPYDATA) return ShowMessage(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-  return DefWindowProcW(window, message, wParam, lParam);
+  if (message != WM_COPYDATA) return DefWindowProcW(window, message, wParam, lParam);
+  const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+  if (data == nullptr) return 0;
+  if (data->dwData == kShowMessageData) return ShowMessage(window, *data);
+  if (data->dwData == kAttachData || data->dwData == kDetachData) return WatchRequested(*data);
+  return 0;
 }
 
 // This thread's service window, made once.
@@ -445,7 +451,7 @@ bool HaveService(HINSTANCE self) {
 // Brought in by the WH_GETMESSAGE hook: the DLL stays for the rest of the
 // client's life (the subclass and the service window need its code), then
 // watches the box.
-bool StartWatch(HWND box, HWND controller) {
+bool StartWatch(HWND box, HWND controller, DWORD number) {
   HMODULE self = nullptr;
   if (GetWindowThreadProcessId(box, nullptr) != GetCurrentThreadId() ||
       !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
@@ -453,7 +459,7 @@ bool StartWatch(HWND box, HWND controller) {
       !HaveService(self)) {
     return false;
   }
-  return Watch(box, controller);
+  return Watch(box, controller, number);
 }
 
 }  // namespace
@@ -462,7 +468,7 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK VulserGetMessage(int code, WPA
   MSG* msg = reinterpret_cast<MSG*>(lParam);
   if (code == HC_ACTION && removal == PM_REMOVE && msg->message == Registered().attach) {
     const HWND controller = reinterpret_cast<HWND>(msg->wParam);
-    const bool watching = StartWatch(msg->hwnd, controller);
+    const bool watching = StartWatch(msg->hwnd, controller, static_cast<DWORD>(msg->lParam));
     DWORD processId = 0;
     if (IsController(controller, &processId)) {
       PostMessageW(controller, Registered().attached, reinterpret_cast<WPARAM>(msg->hwnd), watching ? 1 : 0);
