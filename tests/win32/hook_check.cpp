@@ -205,6 +205,17 @@ void CheckLateReport(Driver& client) {
   EndOwner(owner);
 }
 
+// An owner that takes a command's report and never finishes holds the
+// client no longer than the report's limit; the command goes as typed.
+void CheckStalledOwner(Driver& client) {
+  Owner owner = StartOwner("stall");
+  Check(client.Type("/two\r", 60) && Newest(client) == "/two", "a stalled report: the line goes as typed");
+  const double held = NewestHeldMs(client);
+  Check(held >= 0 && held < vulser::hook::kReportLimitMs + 3000.0,
+        "a stalled report holds the client within its limit, held " + std::to_string(held) + " ms");
+  EndOwner(owner);
+}
+
 // Another program asks the DLL for a message box in the client (with no
 // data at all, or outside any report of ours), and to detach our hooks
 // (posted to the box, and sent to the DLL, without the attach's number).
@@ -288,6 +299,7 @@ int main(int argc, char** argv) {
   CheckHookOrders(client);
   CheckReportForAGoneBox(client);
   CheckLateReport(client);
+  CheckStalledOwner(client);
   CheckStrangers(client);
   CheckSecondStart(client);
   return vulser::check::Report();

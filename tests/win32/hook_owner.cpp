@@ -67,10 +67,20 @@ int RunOwner(const char* name, const std::string& mode) {
     app->Start();
     const platform::Hwnd box = app->SubClass2().Target();
     if (box == 0) return 1;
-    if (mode != "command") app->SubClass1().Attach(box);
+    if (mode != "command" && mode != "stall") app->SubClass1().Attach(box);
     if (mode == "command-newest") {
       app->SubClass2().Detach();
       app->SubClass2().Attach(box);
+    }
+    if (mode == "stall") {
+      // Takes a command's report and then does not finish: waits for NAME.go.
+      app->SubClass2().OnMessage = [go = std::string(name) + ".go", handler = app->SubClass2().OnMessage] {
+        if (HANDLE event = NamedEvent(go, false); event != nullptr) {
+          WaitForSingleObject(event, 60000);
+          CloseHandle(event);
+        }
+        handler();
+      };
     }
   }
   HANDLE ready = NamedEvent(std::string(name) + ".ready", false);

@@ -173,7 +173,9 @@ type_line "same words"
 check "running again: the line is faded" eventually has_faded "$from" "same words"
 check "running again: in the new colours" test "$(newest)" != "$running_fade"
 signal_program KILL
-check "killed: our program is gone" eventually test -z "$(program_pids)"
+gone() { [[ -z $(program_pids) ]]; }
+check "killed: our program is gone" eventually gone
+[[ -z $(program_pids) ]] || ps -o pid,stat,comm,args -p "$(program_pids | paste -sd,)"
 xdotool type --delay 30 -- "after the end"
 enter_and_wait
 check "killed: lines go as typed" test "$(newest)" == "after the end"

@@ -120,13 +120,16 @@ inline void ReportEventName(wchar_t (&name)[48], DWORD token) {
   wsprintfW(name, L"Local\\tovrek-vulser.report.%08lX", token);
 }
 
-// How long the client waits on us. A report must be taken within
-// kTakeReportMs; then the client waits until the handler is done, for as
-// long as our program lives and keeps taking messages, checking that every
-// kHungPollMs with the platform's own hung-window test. An owner that did
-// not take a report in time is frozen to the client: its later Enters are
-// reported only if it answers a WM_NULL within kFrozenProbeMs.
+// How long the client waits on us. The reports of one Enter must be taken
+// within kTakeReportMs in all; then the client waits until the handlers are
+// done, while our program lives and keeps taking messages (checked every
+// kHungPollMs with the platform's own hung-window test), for
+// kReportLimitMs at the most, not counting the time the user reads a
+// command list the handlers asked for. An owner that did not take a report
+// in time is frozen to the client: its later Enters are reported only if it
+// answers a WM_NULL within kFrozenProbeMs.
 inline constexpr unsigned kTakeReportMs = 2000;
+inline constexpr unsigned kReportLimitMs = 5000;
 inline constexpr unsigned kHungPollMs = 100;
 inline constexpr unsigned kFrozenProbeMs = 200;
 // How long our program waits for the DLL to confirm an attach or a detach.

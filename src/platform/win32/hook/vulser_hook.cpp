@@ -113,9 +113,21 @@ BoxRecord* RecordOf(HWND box) {
 // program is alive and not hung. The messages it sends to this thread are
 // served meanwhile, and the thread peeks at its queue every few moments so
 // that Windows never takes the client for hung.
-// Returns whether the handlers said they were done.
-bool WaitUntilDone(HANDLE done, const Watcher& w) {
+// What the service window lets a report's handlers ask for: one message
+// box over the box, for the report with this token.
+struct HelpTicket {
+  HWND box;
+  DWORD token;
+  bool shown;
+  DWORD closedAt;  // the tick count when the user closed it
+};
+
+// Returns whether the handlers said they were done. However long the user
+// reads the command list they asked for, the client waits; for anything
+// else, kReportLimitMs at the most.
+bool WaitUntilDone(HANDLE done, const Watcher& w, const HelpTicket& ticket) {
   const HANDLE waits[2] = {done, w.owner};
+  const DWORD start = GetTickCount();
   for (;;) {
     const DWORD woke = MsgWaitForMultipleObjectsEx(2, waits, kHungPollMs, QS_SENDMESSAGE, 0);
     if (woke == WAIT_OBJECT_0) return true;
@@ -123,16 +135,10 @@ bool WaitUntilDone(HANDLE done, const Watcher& w) {
     MSG ignored;
     PeekMessageW(&ignored, nullptr, 0, 0, PM_NOREMOVE);
     if (woke == WAIT_TIMEOUT && (!IsWindow(w.controller) || IsHungAppWindow(w.controller))) return false;
+    const DWORD since = ticket.shown ? ticket.closedAt : start;
+    if (GetTickCount() - since >= kReportLimitMs) return false;
   }
 }
-
-// What the service window lets a report's handlers ask for: one message
-// box over the box, for the report with this token.
-struct HelpTicket {
-  HWND box;
-  DWORD token;
-  bool shown;
-};
 
 // Tells one watcher about an Enter and, once it has taken the report,
 // waits until its handlers are done. The wait ends when our program is gone
@@ -171,9 +177,9 @@ void Report(HWND box, Watcher& w, HWND service, DWORD& takeBudget) {
     w.frozen = true;
   }
   if (taken) {
-    HelpTicket ticket{box, token, false};
+    HelpTicket ticket{box, token, false, 0};
     const LONG_PTR outer = SetWindowLongPtrW(service, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&ticket));
-    const bool done = WaitUntilDone(claim, w);
+    const bool done = WaitUntilDone(claim, w, ticket);
     SetWindowLongPtrW(service, GWLP_USERDATA, outer);
     // Our program ended while the user read the command list it asked for:
     // the box is emptied, as it would have done, so the Enter sends nothing.
@@ -423,6 +429,7 @@ LRESULT ShowMessage(HWND service, const COPYDATASTRUCT& data) {
   request.title[ARRAYSIZE(request.title) - 1] = L'\0';
   request.text[ARRAYSIZE(request.text) - 1] = L'\0';
   MessageBoxW(GetAncestor(ticket->box, GA_ROOT), request.text, request.title, MB_OK | MB_SETFOREGROUND);
+  ticket->closedAt = GetTickCount();
   return kShown;
 }
 
