@@ -1,6 +1,8 @@
 // The toolkit of a real Windows desktop: the toolbar form and its controls
 // over user32 and gdi32, the screen, the random source and the two modal
-// boxes. No <windows.h> here.
+// boxes. No <windows.h> here. Its parts are in files of their own:
+// win32_form.cpp, win32_controls.cpp, win32_dialogs.cpp and
+// win32_running_toolbar.cpp.
 #pragma once
 
 #include "platform/toolkit.h"
