@@ -121,6 +121,9 @@ class Form {
   virtual void BeginMove() = 0;
   // Ends the program at once: no further handler runs.
   virtual void End() = 0;
+
+  // Someone asked the window to close (Alt+F4, the task list's "End task").
+  std::function<void()> OnCloseRequest;
 };
 
 // The screen under the pointer, read as the platform reads it.

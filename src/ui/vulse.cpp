@@ -28,6 +28,8 @@ Vulse::Vulse(const Services& services)
   };
   f.LabelNamed("Label2").OnClick = [this] { form_->Minimise(); };
   f.LabelNamed("Label3").OnClick = [this] { Close(); };
+  // A request to close from outside does what the "x" does.
+  f.OnCloseRequest = [this] { Close(); };
   f.TimerNamed("Timer6").OnTick = [this] { FollowUp(); };
 
   for (int k = 1; k <= 5; ++k) {
@@ -73,6 +75,9 @@ void Vulse::LoadStep() {
 }
 
 void Vulse::Close() {
+  // Asked again while the unload line waits for the user's text to go back.
+  if (closing_) return;
+  closing_ = true;
   chat_.SendChatLine(kUnloadLine);
   subClass1_->Detach();
   subClass2_->Detach();

@@ -77,6 +77,7 @@ class Vulse {
   chat::ChatBridge chat_;
   std::unique_ptr<platform::Form> form_;
   std::unique_ptr<platform::MessageHook> subClass1_, subClass2_;
+  bool closing_ = false;
 };
 
 }  // namespace vulser::ui

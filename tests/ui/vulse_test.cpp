@@ -40,6 +40,21 @@ TEST_F(VulseFixture, AnnouncementLinesHaveTheirLengths) {
   EXPECT_EQ(utf8::Length(ui::kAnnouncementPrefix), 45U);
 }
 
+// Alt+F4 or the task list's "End task" close the toolbar as its "x" does,
+// once, however often they are asked while the user's text waits to return.
+TEST_F(VulseFixture, ACloseRequestIsTheX) {
+  desktop.StartClient();
+  const platform::Hwnd box = desktop.InputBoxOf(desktop.OpenRoom("lobby"));
+  app.Start();
+  desktop.SetText(box, "typed");
+  form.OnCloseRequest();
+  form.OnCloseRequest();
+  ASSERT_EQ(desktop.Received().size(), 2U);
+  EXPECT_TRUE(desktop.Received().back().ends_with("tovrek auto-vulser by qex - unload"));
+  EXPECT_EQ(app.SubClass2().Target(), 0U);
+  EXPECT_TRUE(form.Ended());
+}
+
 TEST_F(VulseFixture, LayoutMatchesTheToolbar) {
   const auto& layout = form.Layout();
   EXPECT_EQ(layout.width, 3075);

@@ -64,6 +64,14 @@ help_open() { [[ -n $(help_window) ]]; }
 help_has_keyboard() { local help; help=$(help_window) && [[ -n $help && $(xdotool getwindowfocus 2>/dev/null) == "$help" ]]; }
 help_gone() { ! help_open; }
 
+# The toolbar is 205 x 100 pixels at 96 dpi, its text line 4 to 201 across
+# and 80 to 94 down: clicked in its middle at whatever resolution.
+click_text_line() {
+  local WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$toolbar")"
+  xdotool mousemove --window "$toolbar" $((WIDTH * 102 / 205)) $((HEIGHT * 87 / 100)) click 1
+}
+
 type_line() {  # types TEXT, then Enter, into whatever has the keyboard
   xdotool type --delay 30 -- "$1"
   xdotool key Return
@@ -106,10 +114,7 @@ done
 
 # The toolbar's own text line: clicked, typed, faded into the room.
 from=$(($(count) + 1))
-# The toolbar is 205 x 100 pixels at 96 dpi, its text line 4 to 201 across
-# and 80 to 94 down: clicked in its middle at whatever resolution.
-eval "$(xdotool getwindowgeometry --shell "$toolbar")"
-xdotool mousemove --window "$toolbar" $((WIDTH * 102 / 205)) $((HEIGHT * 87 / 100)) click 1
+click_text_line
 type_line "from the toolbar"
 check "a line typed on the toolbar is faded into the room" eventually has_faded "$from" "from the toolbar"
 
@@ -180,6 +185,18 @@ xdotool type --delay 30 -- "after the end"
 enter_and_wait
 check "killed: lines go as typed" test "$(newest)" == "after the end"
 check "killed: at once (${held_ms} ms)" test "$held_ms" -lt 1500
+
+# Alt+F4 in the toolbar's text line closes it as its "x" does: the unload
+# line goes to the room and the program ends.
+from=$(($(count) + 1))
+"$run" "$vulser_exe" >/dev/null 2>&1 &
+pids+=($!)
+check "started again, the toolbar announces itself" eventually has_line "$from" 'tovrek auto-vulser by qex - load$'
+toolbar=$(named | head -n 1)
+click_text_line
+xdotool key alt+F4
+check "Alt+F4: the unload line" eventually has_line "$from" 'tovrek auto-vulser by qex - unload$'
+check "Alt+F4: the program ends" eventually gone
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

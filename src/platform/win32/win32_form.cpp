@@ -197,7 +197,9 @@ bool Win32Form::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
       result = reinterpret_cast<LRESULT>(textBoxes_.begin()->second->Colours(reinterpret_cast<HDC>(wParam)));
       return true;
     case WM_CLOSE:
-      return true;  // only the toolbar's own "x" ends the program
+      // The form decides: the window is never simply destroyed.
+      if (OnCloseRequest) OnCloseRequest();
+      return true;
     case WM_NCDESTROY:
       hwnd_ = nullptr;
       return false;
