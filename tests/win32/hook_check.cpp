@@ -205,6 +205,25 @@ void CheckLateReport(Driver& client) {
   EndOwner(owner);
 }
 
+// Another add-on subclasses the box on top of our hook, the old way, and
+// later puts back the procedure it found (ours): with auto-fade on lines
+// are faded through it; after "/auto off", our program gone and the add-on
+// gone, every line still reaches the room as typed.
+void CheckAddOnOnTop(Driver& client) {
+  Owner owner = StartOwner("both");
+  Check(client.Command(vulser::standin::kAddOn, "on"), "an add-on subclasses the box");
+  Check(client.Type("through it\r", 30) && Faded(Newest(client)), "faded through the add-on, got " + Newest(client));
+  Check(client.Type("/auto off\r", 30) && EndsWith(Newest(client), "tovrek auto-vulser - auto vulse off"),
+        "\"/auto off\" through the add-on");
+  EndOwner(owner);
+  Check(client.Type("owner gone\r", 30) && Newest(client) == "owner gone", "our program gone: as typed");
+  Check(client.Command(vulser::standin::kAddOn, "off"), "the add-on puts back what it found");
+  for (const char* line : {"add-on gone", "and again"}) {
+    Check(client.Type(std::string(line) + "\r", 30) && Newest(client) == line,
+          std::string("after both: as typed, got ") + Newest(client));
+  }
+}
+
 // An owner that takes a command's report and never finishes holds the
 // client no longer than the report's limit; the command goes as typed.
 void CheckStalledOwner(Driver& client) {
@@ -300,6 +319,7 @@ int main(int argc, char** argv) {
   CheckReportForAGoneBox(client);
   CheckLateReport(client);
   CheckStalledOwner(client);
+  CheckAddOnOnTop(client);
   CheckStrangers(client);
   CheckSecondStart(client);
   return vulser::check::Report();

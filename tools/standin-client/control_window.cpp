@@ -8,10 +8,34 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace vulser::standin {
 
 namespace {
+
+// The add-on's subclass: the box and the procedure it found there.
+HWND g_addOnBox = nullptr;
+WNDPROC g_addOnFound = nullptr;
+
+LRESULT CALLBACK AddOnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return CallWindowProcA(g_addOnFound, hwnd, message, wParam, lParam);
+}
+
+bool AddOn(const std::string& state) {
+  if (state == "on" && g_addOnBox == nullptr) {
+    g_addOnBox = InputBoxOf(TopDocument());
+    if (g_addOnBox == nullptr) return false;
+    g_addOnFound = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(g_addOnBox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AddOnProc)));
+    return true;
+  }
+  if (state == "off" && g_addOnBox != nullptr) {
+    SetWindowLongPtrA(std::exchange(g_addOnBox, nullptr), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_addOnFound));
+    return true;
+  }
+  return false;
+}
 
 // True when the command was carried out.
 bool Carry(unsigned command, const std::string& data) {
@@ -38,20 +62,23 @@ bool Carry(unsigned command, const std::string& data) {
       SetOverReport(box, std::atoi(data.c_str()));
       return true;
     }
+    case kAddOn:
+      return AddOn(data);
     default:
       return false;
   }
 }
 
-LRESULT OnCopyData(const COPYDATASTRUCT& copy) {
-  const std::string data(static_cast<const char*>(copy.lpData), copy.cbData);
-  return Carry(static_cast<unsigned>(copy.dwData), data) ? 1 : 0;
+LRESULT OnCopyData(const COPYDATASTRUCT* copy) {
+  if (copy == nullptr || (copy->lpData == nullptr && copy->cbData != 0)) return 0;
+  const std::string data(static_cast<const char*>(copy->lpData), copy->cbData);
+  return Carry(static_cast<unsigned>(copy->dwData), data) ? 1 : 0;
 }
 
 }  // namespace
 
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COPYDATA) return OnCopyData(*reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+  if (message == WM_COPYDATA) return OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
   if (message == g_client.pendingMessage) return g_client.pending;
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }

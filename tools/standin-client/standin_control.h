@@ -17,6 +17,10 @@ enum Command : unsigned {
   kQuit = 4,        // the client ends
   kType = 5,        // bytes: posted to the top document's input box as WM_CHAR, one each
   kOverReport = 6,  // "N": that box answers WM_GETTEXTLENGTH with N more than it copies
+  // Another add-on of the client, the old way: "on" subclasses the top
+  // document's input box with a procedure that passes everything on,
+  // keeping the one it found; "off" puts that one back, whatever came since.
+  kAddOn = 7,
 };
 
 // Sent to the control window: how many typed characters the input boxes
