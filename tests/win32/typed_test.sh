@@ -59,6 +59,8 @@ has_faded() {  # has_faded FROM TEXT: a faded line of TEXT received since FROM
 # is the one that is not the toolbar.
 named() { xdotool search --onlyvisible --name '^tovrek auto-vulser$' 2>/dev/null; }
 toolbar=""
+# The toolbar shows once it has announced itself: found then, by its name.
+toolbar_shown() { toolbar=$(named | head -n 1) && [[ -n $toolbar ]]; }
 help_window() { named | grep -vx -- "$toolbar" | head -n 1; }
 help_open() { [[ -n $(help_window) ]]; }
 help_has_keyboard() { local help; help=$(help_window) && [[ -n $help && $(xdotool getwindowfocus 2>/dev/null) == "$help" ]]; }
@@ -86,8 +88,7 @@ check "the stand-in client shows" test -n "$frame"
 "$run" "$vulser_exe" >/dev/null 2>&1 &
 pids+=($!)
 check "the toolbar announces itself" eventually has_line 1 'tovrek auto-vulser by qex - load'
-toolbar=$(named | head -n 1)
-check "the toolbar's window" test -n "$toolbar"
+check "the toolbar shows" eventually toolbar_shown
 
 # In the room's own box: a command, a faded line, a command again.
 xdotool windowactivate --sync "$frame"
@@ -192,7 +193,7 @@ from=$(($(count) + 1))
 "$run" "$vulser_exe" >/dev/null 2>&1 &
 pids+=($!)
 check "started again, the toolbar announces itself" eventually has_line "$from" 'tovrek auto-vulser by qex - load$'
-toolbar=$(named | head -n 1)
+check "started again, the toolbar shows" eventually toolbar_shown
 click_text_line
 xdotool key alt+F4
 check "Alt+F4: the unload line" eventually has_line "$from" 'tovrek auto-vulser by qex - unload$'
