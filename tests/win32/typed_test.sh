@@ -126,7 +126,8 @@ check "a line typed on the toolbar is faded into the room" eventually has_faded 
 # is answered and the next line shows the new colours; once it is killed,
 # lines go as typed at once.
 # The program's processes: Wine may run it beside the one we launched. This
-# script, its subshells and whatever started it name it too.
+# script, its subshells and whatever started it name it too; other prefixes'
+# programs are not ours.
 starters=" $$ "
 for ((p = $$; p > 1; )); do
   p=$(ps -o ppid= -p "$p" | tr -d ' ')
@@ -135,7 +136,9 @@ done
 program_pids() {
   local p
   for p in $(pgrep -f 'vulser\.exe'); do
-    [[ $starters == *" $p "* || $(ps -o comm= -p "$p") == bash ]] || echo "$p"
+    [[ $starters == *" $p "* || $(ps -o comm= -p "$p") == bash ]] && continue
+    # Only ours: a program of this Wine prefix, not another test's or user's.
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$p"
   done
 }
 signal_program() { local p; for p in $(program_pids); do kill "-$1" "$p"; done; }
