@@ -184,7 +184,6 @@ check "running again: in the new colours" test "$(newest)" != "$running_fade"
 signal_program KILL
 gone() { [[ -z $(program_pids) ]]; }
 check "killed: our program is gone" eventually gone
-[[ -z $(program_pids) ]] || ps -o pid,stat,comm,args -p "$(program_pids | paste -sd,)"
 xdotool type --delay 30 -- "after the end"
 enter_and_wait
 check "killed: lines go as typed" test "$(newest)" == "after the end"
