@@ -8,6 +8,7 @@
 //                           trip for scale
 //   hook-bench --toolbar    vulser.exe's start-up to a shown toolbar, its
 //                           idle CPU and its working set
+#include "check.h"
 #include "hook_owner.h"
 #include "platform/win32/deadline.h"
 #include "platform/win32/win32_windows.h"
@@ -91,12 +92,13 @@ int RunToolbarBench(int runs) {
   const std::wstring program = vulser::win32::BesideExecutable(L"vulser.exe");
   std::vector<double> startups;
   for (int run = 1; run <= runs; ++run) {
-    vulser::scenario::RealApp app(program);
+    vulser::real::RealApp app(program);
     startups.push_back(app.Start() * 1000);
     if (run < runs) continue;
     // Start-up is over once the toolbar has announced itself.
-    const vulser::win32::Deadline announced(60000);
-    while (client.Received().size() < static_cast<std::size_t>(run) && !announced.Passed()) Sleep(10);
+    if (!vulser::check::WaitUntil([&] { return client.Received().size() >= static_cast<std::size_t>(run); }, 60000)) {
+      std::printf("the toolbar did not announce itself; idle figures include its start-up\n");
+    }
     const HANDLE process = app.Process();
     const auto busy = [process] {
       FILETIME created, exited, kernel, user;

@@ -5,7 +5,6 @@
 // start of vulser.exe. Prints "N passed, N failed".
 #include "check.h"
 #include "hook_owner.h"
-#include "platform/win32/deadline.h"
 #include "platform/win32/hook/hook_protocol.h"
 #include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_hooks.h"
@@ -26,22 +25,10 @@ using namespace vulser::hookowner;
 using vulser::standin::Driver;
 
 using vulser::check::Check;
+using vulser::check::WaitUntil;
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// Waits, serving our own messages, until `done` holds or `millis` pass.
-template <class Done>
-bool WaitFor(Done done, DWORD millis) {
-  const vulser::win32::Deadline deadline(millis);
-  vulser::win32::Win32EventLoop events;
-  while (!done()) {
-    if (deadline.Passed()) return false;
-    events.DoEvents();
-    events.WaitForEvents(events.Now() + 0.01);
-  }
-  return true;
 }
 
 std::string BoxText(HWND box) {
@@ -194,7 +181,7 @@ void CheckLateReport(Driver& client) {
   HoldNextReport(owner, false);
   Check(client.Command(vulser::standin::kType, "/two\r"), "typed");
   Check(WaitForSingleObject(owner.held, 60000) == WAIT_OBJECT_0, "the owner holds the report");
-  Check(WaitFor([&] { return Newest(client) == "/two"; }, 60000), "the client gave up and sent the line as typed");
+  Check(WaitUntil([&] { return Newest(client) == "/two"; }, 60000), "the client gave up and sent the line as typed");
   Check(client.Type("next", 30), "the client takes typing");
   SetEvent(owner.go);
   DWORD_PTR ignored = 0;
@@ -279,9 +266,9 @@ void CheckSecondStart(Driver& client) {
   };
   const int before = loads();
   const std::wstring program = vulser::win32::BesideExecutable(L"vulser.exe");
-  vulser::scenario::RealApp first(program);
+  vulser::real::RealApp first(program);
   first.Start();
-  Check(WaitFor([&] { return loads() == before + 1; }, 60000), "the first toolbar announces itself");
+  Check(WaitUntil([&] { return loads() == before + 1; }, 60000), "the first toolbar announces itself");
   std::wstring line = L"\"" + program + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof si;

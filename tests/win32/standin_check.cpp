@@ -2,9 +2,9 @@
 // would: its room display draws each line's characters in the colours
 // their tags give while its log keeps the raw line, and its input box takes
 // a real keyboard's keys. Prints "N passed, N failed".
+#include "check.h"
 #include "fade/fade.h"
 #include "platform/chat_client_classes.h"
-#include "platform/win32/deadline.h"
 #include "platform/win32/win32_windows.h"
 #include "standin_driver.h"
 
@@ -16,14 +16,9 @@
 
 namespace {
 
+using vulser::check::Check;
+using vulser::check::WaitUntil;
 using vulser::standin::Driver;
-
-int g_passed = 0, g_failed = 0;
-
-void Check(bool ok, const std::string& what) {
-  ++(ok ? g_passed : g_failed);
-  if (!ok) std::printf("FAIL %s\n", what.c_str());
-}
 
 std::string Hex(COLORREF colour) {
   char text[8];
@@ -119,16 +114,16 @@ void CheckLine(Driver& client, const std::string& what, const std::string& line,
   constexpr int kCell = 6;
   std::string seen = "no ink";
   // It shows at the display's next paint.
-  for (const vulser::win32::Deadline deadline(10000); !deadline.Passed(); Sleep(20)) {
+  const bool shown = WaitUntil([&] {
     const Shot shot(display);
     int left = 0, right = 0;
-    if (!shot.Ink(RGB(255, 255, 255), left, right)) continue;
+    if (!shot.Ink(RGB(255, 255, 255), left, right)) return false;
     const bool firstShown = shot.Has(first, left, left + kCell - 1), lastShown = shot.Has(last, right - kCell + 1, right);
-    if (firstShown && lastShown) return Check(true, what);
     seen = "ink from x=" + std::to_string(left) + " to " + std::to_string(right) + (firstShown ? "" : ", no " + Hex(first) + " at its start") +
            (lastShown ? "" : ", no " + Hex(last) + " at its end");
-  }
-  Check(false, what + ": first character in " + Hex(first) + ", last in " + Hex(last) + "; " + seen);
+    return firstShown && lastShown;
+  });
+  Check(shown, what + ": first character in " + Hex(first) + ", last in " + Hex(last) + "; " + seen);
 }
 
 void Key(WORD key) {
@@ -162,12 +157,9 @@ int main() {
     Key(key);
   }
   std::vector<vulser::standin::Line> received;
-  for (const vulser::win32::Deadline deadline(10000); !deadline.Passed() && (received = client.Received()).size() == before;) {
-    Sleep(20);
-  }
+  (void)WaitUntil([&] { return (received = client.Received()).size() > before; });  // else the check says so
   Check(received.size() == before + 1 && received.back().bytes == "abcd" && received.back().enterMicros == -1,
         "typed keys send \"abcd\": " + (received.size() > before ? received.back().bytes : std::string("(no line)")));
 
-  std::printf("%d passed, %d failed\n", g_passed, g_failed);
-  return g_failed == 0 ? 0 : 1;
+  return vulser::check::Report();
 }

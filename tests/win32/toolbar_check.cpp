@@ -11,10 +11,10 @@
 #include <string>
 
 using vulser::check::Check;
-using vulser::scenario::ScreenPixel;
+using vulser::real::ScreenPixel;
 
 int main() {
-  vulser::scenario::RealApp app(vulser::win32::BesideExecutable(L"vulser.exe"));
+  vulser::real::RealApp app(vulser::win32::BesideExecutable(L"vulser.exe"));
   app.Start();
   const auto control = [&app](const char* name) { return static_cast<HWND>(app.Control(name)); };
 
@@ -39,11 +39,12 @@ int main() {
   const int middle = (swatch.top + swatch.bottom) / 2;
   COLORREF edge = CLR_INVALID, inside = CLR_INVALID;
   // The first paint may come a while after the toolbar shows.
-  for (int i = 0; i < 250 && (edge == CLR_INVALID || edge == inside); ++i) {
-    edge = ScreenPixel(swatch.left, middle);
-    inside = ScreenPixel((swatch.left + swatch.right) / 2, middle);
-    if (edge == inside) vulser::scenario::Pause(20);
-  }
+  Check(vulser::check::WaitUntil([&] {
+          edge = ScreenPixel(swatch.left, middle);
+          inside = ScreenPixel((swatch.left + swatch.right) / 2, middle);
+          return edge != CLR_INVALID && edge != inside;
+        }),
+        "swatch 1 and its border are painted");
   Check(inside == RGB(0, 0, 0), "swatch 1 is black");
   Check(edge == RGB(255, 255, 255), "its border shows white on black");
 

@@ -6,10 +6,10 @@
 // toolbar's hooks fade. Once the room shows all four lines it prints
 // "ready" and leaves both programs running until a line or the end of its
 // input, or until the user ends either of them; then it ends both.
+#include "check.h"
 #include "runner.h"
 
 #include "platform/chat_client_classes.h"
-#include "platform/win32/deadline.h"
 #include "platform/win32/text.h"
 #include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_windows.h"
@@ -31,18 +31,18 @@ using vulser::scenario::Runner;
 // name them blue, green, red.
 constexpr int kVivid[5][3] = {{255, 0, 0}, {255, 160, 0}, {0, 190, 0}, {0, 150, 255}, {210, 0, 255}};
 
-// Runs the step until its expectation holds; throws its mismatch after
-// half a minute.
+// Runs the step until its expectation holds; throws its mismatch once the
+// wait runs out.
 void Until(Runner& runner, const std::string& step) {
-  const vulser::win32::Deadline deadline(30000);
-  for (;;) {
+  const auto holds = [&] {
     try {
-      return runner.Step(step);
+      runner.Step(step);
+      return true;
     } catch (const Mismatch&) {
-      if (deadline.Passed()) throw;
+      return false;
     }
-    runner.Step("wait 0.05");
-  }
+  };
+  if (!vulser::check::WaitUntil(holds)) runner.Step(step);
 }
 
 void Play(Runner& runner) {

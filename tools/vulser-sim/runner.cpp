@@ -1,7 +1,5 @@
 #include "runner.h"
 
-#include "real_app.h"
-
 #include "fade/ascii.h"
 #include "fade/utf8.h"
 
@@ -12,12 +10,16 @@
 #include <ostream>
 #include <utility>
 
+#ifdef _WIN32
+#include "real_app.h"
+#endif
+
 namespace vulser::scenario {
 
 namespace {
 
 std::unique_ptr<Stage> MakeStage(sim::SimDesktop& desktop, const std::string& standin) {
-  if (standin.empty()) return MakeSimStage(desktop);
+  if (standin.empty()) return MakeMemoryStage(desktop);
 #ifdef _WIN32
   return MakeRealStage(desktop, standin);
 #else

@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+namespace vulser::real {
+class RealApp;
+}
+
 namespace vulser::scenario {
 
 // A line the runner cannot read.
@@ -34,8 +38,6 @@ struct Mismatch {
 struct Unplayable {
   std::string why;
 };
-
-class RealApp;
 
 // Words of the steps: a colour RRGGBB, its text for comparing, a button.
 Colour ParseColour(const std::string& word);
@@ -86,9 +88,17 @@ class Runner {
   void AddToolbarSteps();  // toolbar_steps.cpp
   void AddStoreSteps();    // store_steps.cpp
 #ifdef _WIN32
-  // Those of the toolbar, its dialogs and the store again, against the real
-  // program (real_app_steps.cpp).
+  // In place of some of those, the same steps against the real program,
+  // seen from outside: its start, toolbar and hooks (real_toolbar_steps.cpp),
+  // its dialogs and the store (real_store_steps.cpp).
   void AddRealAppSteps(const std::string& app);
+  void AddRealToolbarSteps();
+  void AddRealHookSteps();
+  void AddRealDialogSteps();
+  void AddRealStoreSteps();
+  // Throws Unplayable once the colours came from a random value that could
+  // not be forced.
+  void NeedKnownColours();
 #endif
   ui::Vulse& App();
   sim::SimForm& Toolbar();
@@ -119,9 +129,11 @@ class Runner {
   std::deque<std::string> laterSteps_;  // steps of `after` that are due
   bool runningLater_ = false;
   void RunLaterSteps();
-  std::unique_ptr<RealApp> realApp_;
+#ifdef _WIN32
+  std::unique_ptr<real::RealApp> realApp_;
   bool coloursUnknown_ = false;  // a random value could not be forced
   std::map<std::string, platform::MouseButton> pressed_;
+#endif
 };
 
 // What RunFile returns besides 0 (every expectation held): an expectation

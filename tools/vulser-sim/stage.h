@@ -51,13 +51,14 @@ class Stage {
   std::function<void()> meanwhile;
 };
 
-// The in-memory desktop, which also runs the toolbar's timers.
-std::unique_ptr<Stage> MakeSimStage(sim::SimDesktop& desktop);
+// The in-memory desktop, which also runs the toolbar's timers
+// (memory_stage.cpp).
+std::unique_ptr<Stage> MakeMemoryStage(sim::SimDesktop& desktop);
 
 #ifdef _WIN32
 // Real windows: our program's Windows layer and hook DLL, the stand-in
 // client at `standinPath`. The toolbar's timers stay on `toolbarClock`,
-// which waits move along.
+// which waits move along (real_stage.cpp).
 std::unique_ptr<Stage> MakeRealStage(sim::SimDesktop& toolbarClock, const std::string& standinPath);
 #endif
 

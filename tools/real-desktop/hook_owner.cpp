@@ -11,6 +11,7 @@
 #include "platform/win32/win32_windows.h"
 #include "ui/vulse.h"
 
+#include <cstdio>
 #include <memory>
 
 namespace vulser::hookowner {
@@ -35,9 +36,17 @@ void CloseRoom() {
 }
 
 void Hold(const std::string& name, bool closeRoom) {
-  // A report is on its way once a message from another thread waits for us.
+  // A report is on its way once a message from another thread waits for
+  // us. Only looked for, not served: serving it would take the report.
   const win32::Deadline deadline(60000);
-  while (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) == 0 && !deadline.Passed()) Sleep(1);
+  while (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) == 0) {
+    if (deadline.Passed()) {
+      // NAME.held stays unset: the check waiting for it says so.
+      std::printf("the hook owner %s was sent no report to hold\n", name.c_str());
+      return;
+    }
+    Sleep(1);
+  }
   if (HANDLE held = NamedEvent(name + ".held", false); held != nullptr) {
     SetEvent(held);
     CloseHandle(held);

@@ -1,12 +1,14 @@
+// Scenarios on the in-memory desktop: its chat client, window system and
+// hooks, on its simulated clock.
 #include "stage.h"
 
 namespace vulser::scenario {
 
 namespace {
 
-class SimStage final : public Stage {
+class MemoryStage final : public Stage {
  public:
-  explicit SimStage(sim::SimDesktop& desktop) : d_(desktop) {}
+  explicit MemoryStage(sim::SimDesktop& desktop) : d_(desktop) {}
 
   platform::WindowSystem& Windows() override { return d_; }
   platform::EventLoop& Events() override { return d_; }
@@ -39,6 +41,6 @@ class SimStage final : public Stage {
 
 }  // namespace
 
-std::unique_ptr<Stage> MakeSimStage(sim::SimDesktop& desktop) { return std::make_unique<SimStage>(desktop); }
+std::unique_ptr<Stage> MakeMemoryStage(sim::SimDesktop& desktop) { return std::make_unique<MemoryStage>(desktop); }
 
 }  // namespace vulser::scenario

@@ -1,24 +1,19 @@
 #include "real_app.h"
 
+#include "check.h"
 #include "platform/chat_client_classes.h"
-#include "platform/win32/deadline.h"
 #include "platform/win32/text.h"
 #include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_store.h"
-#include "platform/win32/win32_windows.h"
-#include "runner.h"
 #include "ui/layout.h"
 
 #include <windows.h>
 
 #include <stdexcept>
 
-namespace vulser::scenario {
+namespace vulser::real {
 
-void Pause(unsigned long millis) {
-  static win32::Win32EventLoop events;
-  platform::RunEventsFor(events, millis / 1000.0);
-}
+using check::WaitUntil;
 
 std::uint32_t ScreenPixel(int x, int y) {
   HDC screen = GetDC(nullptr);
@@ -85,10 +80,8 @@ double RealApp::Start() {
   CloseHandle(pi.hThread);
   process_ = pi.hProcess;
   id_ = pi.dwProcessId;
-  const win32::Deadline deadline(20000);
-  while ((form_ = Shown(win32::kFormClass)) == nullptr) {
-    if (deadline.Passed() || Ended()) throw std::runtime_error("the toolbar did not show");
-    Pause(2);
+  if (!WaitUntil([this] { return (form_ = Shown(win32::kFormClass)) != nullptr || Ended(); }) || form_ == nullptr) {
+    throw std::runtime_error("the toolbar did not show");
   }
   QueryPerformanceCounter(&now);
   return static_cast<double>(now.QuadPart - start.QuadPart) / frequency.QuadPart;
@@ -111,10 +104,8 @@ bool RealApp::ShowColour(int x, int y, std::uint32_t colour) {
   SetWindowLongPtrW(patch, GWLP_USERDATA, static_cast<LONG_PTR>(colour));
   ShowWindow(patch, SW_SHOWNOACTIVATE);
   UpdateWindow(patch);
-  const win32::Deadline deadline(30000);
-  while (ScreenPixel(x, y) != colour) {
-    if (deadline.Passed()) throw std::runtime_error("the colour patch does not show on the screen");
-    Pause(5);
+  if (!WaitUntil([=] { return ScreenPixel(x, y) == colour; })) {
+    throw std::runtime_error("the colour patch does not show on the screen");
   }
   return true;
 }
@@ -162,7 +153,7 @@ void* RealApp::Control(const std::string& name) {
     if (search.found == nullptr) break;
     return controls_[name] = search.found;
   }
-  throw BadStep{"no control " + name};
+  return nullptr;
 }
 
 namespace {
@@ -198,7 +189,9 @@ bool RealApp::AnswerDialogs() {
   // Waits until the window answered is gone, so no box is answered twice.
   const auto close = [](HWND window, WPARAM command) {
     PostMessageW(window, WM_COMMAND, command, 0);
-    for (int i = 0; i < 1000 && IsWindow(window) && IsWindowVisible(window); ++i) Pause(2);
+    if (!WaitUntil([window] { return !IsWindow(window) || !IsWindowVisible(window); })) {
+      throw std::runtime_error("the program's dialog does not close");
+    }
   };
   if (HWND prompt = static_cast<HWND>(Shown(win32::kPromptClass)); prompt != nullptr) {
     std::string answer;
@@ -224,18 +217,15 @@ bool RealApp::AnswerDialogs() {
 }
 
 void RealApp::Settle() {
-  const win32::Deadline deadline(30000);
-  while (sending_ != nullptr) {
-    if (WaitForSingleObject(sending_, 0) == WAIT_OBJECT_0) {
-      CloseHandle(sending_);
-      sending_ = nullptr;
-      break;
-    }
-    if (deadline.Passed()) throw std::runtime_error("the program does not finish handling a message");
-    if (AnswerDialogs()) continue;
-    if (Shown(kMenuClass) != nullptr) return;
-    Pause(2);
+  if (sending_ == nullptr) return;
+  const auto handled = [this] { return WaitForSingleObject(sending_, 0) == WAIT_OBJECT_0; };
+  if (!WaitUntil([&] { return handled() || (!AnswerDialogs() && Shown(kMenuClass) != nullptr); })) {
+    throw std::runtime_error("the program does not finish handling a message");
+  }
+  if (handled()) {
+    CloseHandle(sending_);
+    sending_ = nullptr;
   }
 }
 
-}  // namespace vulser::scenario
+}  // namespace vulser::real

@@ -9,16 +9,12 @@
 #include <string>
 #include <vector>
 
-namespace vulser::scenario {
-
-#ifdef _WIN32
+namespace vulser::real {
 
 // The system's window classes of a message box and a pop-up menu.
 inline constexpr wchar_t kMessageBoxClass[] = L"#32770";
 inline constexpr wchar_t kMenuClass[] = L"#32768";
 
-// Waits, serving this thread's messages (windows of ours paint meanwhile).
-void Pause(unsigned long millis);
 // The screen's pixel there, or CLR_INVALID where the screen has none.
 std::uint32_t ScreenPixel(int x, int y);
 
@@ -32,7 +28,7 @@ class RealApp {
   bool Ended();
   void* Form() const { return form_; }  // HWND
   void* Process() const { return process_; }  // HANDLE
-  // A control by its name in the layout table.
+  // A control by its name in the layout table, or 0.
   void* Control(const std::string& name);
 
   // Sends a message to one of its windows from a thread of its own and
@@ -41,7 +37,8 @@ class RealApp {
   // Waits until what it was sent has been handled, answering its name
   // prompts from `answers` (none left: Cancel) and noting and closing its
   // message boxes. Returns early while a pop-up menu is open: the next step
-  // chooses from it.
+  // chooses from it. Throws if the program takes longer than a busy machine
+  // would.
   void Settle();
   // Answers a prompt or closes a message box if one is shown; true if so.
   bool AnswerDialogs();
@@ -72,10 +69,4 @@ class RealApp {
   std::vector<void*> patches_;  // HWNDs of ShowColour
 };
 
-#else
-
-class RealApp {};
-
-#endif
-
-}  // namespace vulser::scenario
+}  // namespace vulser::real
