@@ -5,9 +5,11 @@
 # sourcing script exits). xdotool is there for tests that type as a user
 # does. For build-win32, 32-bit Wine in the chroot of tools/wine32.sh,
 # which must be set up and mounted: VULSER_WINE is the command that runs a
-# Windows program.
+# Windows program. The virtual display has a French keyboard, set before
+# Wine starts (Wine reads the layout once): typed tests then type accented
+# letters on their own keys, as a European user does.
 wine_build=${1:-build-win64}
-bash tools/deps.sh openbox xdotool x11-utils >/dev/null
+bash tools/deps.sh openbox xdotool x11-utils x11-xkb-utils >/dev/null
 export WINEPREFIX="$PWD/$wine_build/wineprefix" WINEDEBUG=-all
 if [[ $wine_build == build-win32 ]]; then
   export WINEARCH=win32 VULSER_WINE="$PWD/tools/wine32-run.sh"
@@ -21,10 +23,12 @@ else
 fi
 wine_xvfb="" wine_wm=""
 if [[ -z ${DISPLAY:-} ]]; then
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$wine_build/display" >/dev/null 2>&1 &
+  # -noreset: the layout stays when the last program leaves.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$wine_build/display" >/dev/null 2>&1 &
   wine_xvfb=$!
   for _ in $(seq 100); do [[ -s $wine_build/display ]] && break; sleep 0.1; done
   export DISPLAY=":$(cat "$wine_build/display")"
+  setxkbmap fr
   openbox --sm-disable >/dev/null 2>&1 &
   wine_wm=$!
   # Up once it has named itself on the root window.

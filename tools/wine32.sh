@@ -1,6 +1,8 @@
 #!/bin/bash
-# 32-bit Wine for the i686 build's tests: Debian's wine32 in an i386 chroot,
-# since this Debian's own Wine runs 64-bit programs only here. Where the
+# 32-bit Wine for the i686 build's tests: Debian trixie's wine32 (Wine 10,
+# what most Linux users run today) in an i386 chroot, since this Debian's own
+# Wine runs 64-bit programs only here; the x86_64 build's tests keep this
+# machine's own Wine, so two Wines are tested. Where the
 # kernel runs no 32-bit code, qemu-i386 (bookworm-backports' static build)
 # runs the chroot's programs through binfmt_misc.
 #
@@ -10,12 +12,13 @@
 #                                 source folder, at the same paths
 #   bash tools/wine32.sh umount   take those out again
 #
-# Everything lives in $VULSER_WINE32 (default /var/lib/vulser-wine32); each
+# Everything lives in $VULSER_WINE32 (default /var/lib/vulser-wine32-trixie); each
 # step that is done already is skipped. Needs root. tools/wine32-run.sh runs
 # a program in the chroot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-base=${VULSER_WINE32:-/var/lib/vulser-wine32}
+base=${VULSER_WINE32:-/var/lib/vulser-wine32-trixie}
+suite=trixie
 root=$base/root
 say() { echo "wine32: $*"; }
 
@@ -35,8 +38,9 @@ if [[ ${1:-} == umount ]]; then
   exit 0
 fi
 
-# The Debian mirror this machine's apt takes bookworm from: the first "deb"
-# entry for that suite, in deb822 .sources files or one-line .list files.
+# The Debian mirror this machine's apt takes bookworm from (it serves trixie
+# too): the first "deb" entry for that suite, in deb822 .sources files or
+# one-line .list files.
 machine_mirror() {
   local file found=
   for file in /etc/apt/sources.list.d/*.sources; do
@@ -75,10 +79,10 @@ use_mirror() {
 # 1. The i386 base system, unpacked (its programs run from step 3 on).
 if [[ ! -e $base/.unpacked ]]; then
   use_mirror
-  say "unpacking Debian bookworm i386 into $root (debootstrap, from $mirror)"
+  say "unpacking Debian $suite i386 into $root (debootstrap, from $mirror)"
   rm -rf "$root"
   mkdir -p "$base"
-  debootstrap --foreign --arch=i386 --variant=minbase bookworm "$root" "$mirror" >"$base/debootstrap.log" 2>&1 ||
+  debootstrap --foreign --arch=i386 --variant=minbase "$suite" "$root" "$mirror" >"$base/debootstrap.log" 2>&1 ||
     { tail -20 "$base/debootstrap.log"; exit 1; }
   touch "$base/.unpacked"
 fi

@@ -211,22 +211,82 @@ void CheckAddOnOnTop(Driver& client) {
   }
 }
 
-// An owner that takes a command's report and never finishes holds the
+// An owner that takes a command's report and does not finish holds the
 // client no longer than the report's limit; the command goes as typed.
+// When the owner's handler goes on, its reply is refused: the box keeps
+// the user's next words.
 void CheckStalledOwner(Driver& client) {
   Owner owner = StartOwner("stall");
-  Check(client.Type("/two\r", 60) && Newest(client) == "/two", "a stalled report: the line goes as typed");
+  Check(client.Type("/save late\r", 60) && Newest(client) == "/save late", "a stalled report: the line goes as typed");
   const double held = NewestHeldMs(client);
   Check(held >= 0 && held < vulser::hook::kReportLimitMs + 3000.0,
         "a stalled report holds the client within its limit, held " + std::to_string(held) + " ms");
+  Check(client.Type("next", 30), "the client takes typing");
+  SetEvent(owner.go);
+  DWORD_PTR ignored = 0;
+  Check(SendMessageTimeoutW(ControllerOf(owner), WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored) != 0,
+        "the stalled handler has finished");
+  Check(BoxText(RoomBox()) == "next", "a given-up report writes nothing, box: " + BoxText(RoomBox()));
+  Check(client.Type("\r", 30) && Newest(client) == "next", "the next line goes as typed");
   EndOwner(owner);
+}
+
+// Run from a copy of this program in another folder: a window of our
+// controller's class asks the DLL in the client to watch the room's box.
+// Exits 0 when the DLL refuses, 1 when it watches, 2 when it cannot ask.
+int StrangerAttach() {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = vulser::hook::kControllerClass;
+  RegisterClassW(&wc);
+  const HWND controller = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                          wc.hInstance, nullptr);
+  const HWND box = RoomBox();
+  const HWND service = vulser::hook::ServiceWindow(GetWindowThreadProcessId(box, nullptr));
+  if (controller == nullptr || service == nullptr) return 2;
+  vulser::hook::WatchRequest attach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(box), 1};
+  COPYDATASTRUCT request{vulser::hook::kAttachData, sizeof attach, &attach};
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request), SMTO_NORMAL, 30000, &answer)) {
+    return 2;
+  }
+  return answer == static_cast<DWORD_PTR>(vulser::hook::kWatching) ? 1 : 0;
+}
+
+// This program copied to a folder of its own and run as a stranger: the
+// exit code it gave, or -1.
+long RunStrangerCopy() {
+  wchar_t self[MAX_PATH] = {}, folder[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  GetTempPathW(MAX_PATH, folder);
+  const std::wstring copy = std::wstring(folder) + L"vulser-stranger-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
+  if (!CopyFileW(self, copy.c_str(), FALSE)) return -1;
+  std::wstring line = L"\"" + copy + L"\" --stranger-attach";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  DWORD code = 0;
+  const bool ran = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
+  if (ran) {
+    WaitForSingleObject(pi.hProcess, 60000);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+  DeleteFileW(copy.c_str());
+  return ran ? static_cast<long>(code) : -1;
 }
 
 // Another program asks the DLL for a message box in the client (with no
 // data at all, or outside any report of ours), and to detach our hooks
-// (posted to the box, and sent to the DLL, without the attach's number).
-// Nothing shows, the client lives on, and our hooks go on working.
+// (posted to the box, and sent to the DLL, without the attach's number);
+// a program with our controller's window, run from another folder than
+// ours, asks it to watch the box. Nothing shows, the client lives on, and
+// our hooks go on working.
 void CheckStrangers(Driver& client) {
+  const long stranger = RunStrangerCopy();
+  Check(stranger == 0, "a controller run from another folder is refused, got " + std::to_string(stranger));
   Owner owner = StartOwner("both");
   const HWND service = vulser::hook::ServiceWindow(GetWindowThreadProcessId(RoomBox(), nullptr));
   Check(service != nullptr, "the DLL's service window in the client");
@@ -294,6 +354,7 @@ void CheckSecondStart(Driver& client) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--owner") == 0) return RunOwner(argv[2], argv[3]);
+  if (argc == 2 && std::strcmp(argv[1], "--stranger-attach") == 0) return StrangerAttach();
   CheckRefusal();
   Driver client;
   if (!OpenClient(client)) {

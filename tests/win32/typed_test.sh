@@ -35,24 +35,28 @@ eventually() {
   return 1
 }
 
-# The lines the room received, as text; tags are kept.
+# The lines the room received, as text (UTF-8 from the client's Windows-1252);
+# tags are kept.
 lines() {
   local room hex micros
   while read -r room hex micros; do
     printf '%b\n' "$(sed 's/../\\x&/g' <<<"$hex")"
-  done <"$log"
+  done <"$log" | iconv -c -f CP1252 -t UTF-8
 }
 count() { lines | wc -l; }
 newest() { lines | tail -n 1; }
 # Line N (from 1) and after: only what this flow made the room receive.
 since() { lines | tail -n +"$1"; }
-visible() { sed 's/<[^>]*>//g'; }
+visible() { sed 's/<Font Color=#[0-9A-F]\{6\}>//g'; }
 
 has_line() {  # has_line FROM PATTERN: a line received since FROM matches
   since "$1" | grep -q -- "$2"
 }
+has_exact() {  # has_exact FROM TEXT: TEXT itself received since FROM
+  since "$1" | grep -qxF -- "$2"
+}
 has_faded() {  # has_faded FROM TEXT: a faded line of TEXT received since FROM
-  since "$1" | grep '^<Font Color=#' | visible | grep -qx -- "$2"
+  since "$1" | grep "^<Font Color=#" | visible | grep -qxF -- "$2"
 }
 
 # The toolbar and the command list both carry the program's name: the list
@@ -97,8 +101,14 @@ type_line "/auto on"
 check "\"/auto on\" typed in the room is answered" eventually has_line "$from" 'tovrek auto-vulser - auto vulse on$'
 type_line "hello room"
 check "a line typed in the room is faded" eventually has_faded "$from" "hello room"
+# On the French keyboard: é has a key of its own; & < 3 are on theirs.
+accented="café & <3"
+type_line "$accented"
+check "an accented line typed in the room is faded" eventually has_faded "$from" "$accented"
 type_line "/auto off"
 check "\"/auto off\" typed in the room is answered" eventually has_line "$from" 'tovrek auto-vulser - auto vulse off$'
+type_line "$accented"
+check "auto-fade off: the accented line goes as typed" eventually has_exact "$from" "$accented"
 
 # "/help": the command list comes up with the keyboard, Enter or Escape
 # closes it, nothing reaches the room, and the client takes typing at once.

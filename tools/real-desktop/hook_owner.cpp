@@ -69,6 +69,7 @@ int RunOwner(const char* name, const std::string& mode) {
   sim::SimDesktop desktop;
   sim::SimToolkit toolkit(desktop);
   sim::SimStore store;
+  hooks.RouteReportWrites(windows);
   std::unique_ptr<ui::Vulse> app;
   if (mode != "none") {
     app = std::make_unique<ui::Vulse>(ui::Services{windows, events, hooks, toolkit, toolkit, toolkit, toolkit, store});
@@ -82,13 +83,14 @@ int RunOwner(const char* name, const std::string& mode) {
       app->SubClass2().Attach(box);
     }
     if (mode == "stall") {
-      // Takes a command's report and then does not finish: waits for NAME.go.
-      app->SubClass2().OnMessage = [go = std::string(name) + ".go", handler = app->SubClass2().OnMessage] {
+      // Takes the report of "/save NAME" and does not finish: its handler
+      // has read the box, and saving waits for NAME.go.
+      store.refuse = [go = std::string(name) + ".go"](const std::string&, const std::string&) {
         if (HANDLE event = NamedEvent(go, false); event != nullptr) {
           WaitForSingleObject(event, 60000);
           CloseHandle(event);
         }
-        handler();
+        return false;
       };
     }
   }

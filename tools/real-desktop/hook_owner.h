@@ -15,8 +15,8 @@ namespace vulser::hookowner {
 // What the owner attaches before it says it is ready: "none", "command"
 // (SubClass2 on the room's box), "both" (SubClass1 too, as "/auto on" does,
 // so SubClass1 is the newer), "command-newest" (both, SubClass2 attached
-// again last) or "stall" (SubClass2, whose handler takes each report and
-// then waits for NAME.go before it runs).
+// again last) or "stall" (SubClass2, whose handler of "/save NAME" waits
+// for NAME.go before it saves and writes its reply).
 struct Owner {
   PROCESS_INFORMATION process{};
   std::string name;  // names its events, NAME.held and NAME.go:

@@ -46,6 +46,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   toolkit.showElsewhere = [&hooks](const std::wstring& text, const std::wstring& title) {
     return hooks.ShowMessageInReportingClient(text, title);
   };
+  // What the handlers write into that client, too, while it waits on them.
+  hooks.RouteReportWrites(windows);
   if (!hooks.Error().empty()) {
     const std::string text = hooks.Error() + kHooksOff;
     MessageBoxW(nullptr, win32::Widen(text).c_str(), win32::Widen(ui::kProgramName).c_str(), MB_OK | MB_ICONWARNING);

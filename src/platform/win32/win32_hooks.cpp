@@ -509,4 +509,29 @@ bool Win32HookFactory::ShowMessageInReportingClient(const std::wstring& text, co
   return call.answer == static_cast<DWORD_PTR>(kShown);
 }
 
+void Win32HookFactory::RouteReportWrites(Win32WindowSystem& windows) {
+  windows.writeElsewhere = [this](platform::Hwnd window, const char* ansi, std::intptr_t& written) {
+    return WriteInReportingClient(window, ansi, written);
+  };
+}
+
+bool Win32HookFactory::WriteInReportingClient(platform::Hwnd window, const char* ansi, std::intptr_t& written) {
+  const HWND box = controller_ != nullptr ? controller_->Reporting() : nullptr;
+  const DWORD thread = box != nullptr ? GetWindowThreadProcessId(box, nullptr) : 0;
+  if (thread == 0 || ansi == nullptr || GetWindowThreadProcessId(reinterpret_cast<HWND>(window), nullptr) != thread) {
+    return false;
+  }
+  const HWND service = ServiceWindow(thread);
+  if (service == nullptr) return false;
+  const WriteRequest request{controller_->ReportToken(), static_cast<ULONG64>(window)};
+  std::string data(reinterpret_cast<const char*>(&request), sizeof request);
+  data.append(ansi).push_back('\0');
+  COPYDATASTRUCT copy{kWriteTextData, static_cast<DWORD>(data.size()), data.data()};
+  DWORD_PTR answer = 0;
+  written = SendMessageTimeoutW(service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
+                                SMTO_NORMAL | SMTO_ABORTIFHUNG, kWriteWaitMs, &answer) != 0 &&
+            answer == static_cast<DWORD_PTR>(kWritten);
+  return true;
+}
+
 }  // namespace vulser::win32

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/message_hook.h"
+#include "platform/win32/win32_windows.h"
 
 #include <functional>
 #include <memory>
@@ -32,6 +33,11 @@ class Win32HookFactory final : public platform::HookFactory {
   // meanwhile. Returns false (showing nothing) when no such report is being
   // handled.
   bool ShowMessageInReportingClient(const std::wstring& text, const std::wstring& title);
+  // While one of our hooks' handlers runs for a chat client's Enter, the
+  // texts they give a window of that client's thread through `windows` go
+  // through the DLL with the report's token, so that the client takes them
+  // only while it still waits on that report.
+  void RouteReportWrites(Win32WindowSystem& windows);
 
   // Runs once, the first time a hook cannot get into the watched window's
   // program (Windows refused the hook, or it never answered), with why.
@@ -40,6 +46,9 @@ class Win32HookFactory final : public platform::HookFactory {
  private:
   friend class Controller;
   void Refused(unsigned long error);
+  // False when no report is being handled for that window's thread (nothing
+  // done); else true, with `written` telling whether the client took it.
+  bool WriteInReportingClient(platform::Hwnd window, const char* ansi, std::intptr_t& written);
 
   bool refused_ = false;
   void* module_ = nullptr;  // HMODULE

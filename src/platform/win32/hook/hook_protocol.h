@@ -95,6 +95,22 @@ struct MessageRequest {
   wchar_t text[2048];
 };
 
+// Sent to the service window as WM_COPYDATA for each text our handlers put
+// into a window of the client's thread (WM_SETTEXT, 8-bit) while they
+// handle a report from that thread, with that report's token: the DLL sets
+// it there and answers kWritten only while the client still waits on that
+// report. A report the client gave up on writes nothing: the box holds the
+// user's next words by then.
+inline constexpr ULONG_PTR kWriteTextData = 0x7678;
+inline constexpr long kWritten = 0x7672;
+struct WriteRequest {
+  DWORD token;
+  ULONG64 window;
+  // followed by the text, NUL-ended
+};
+// How long our program waits for the DLL to take a write.
+inline constexpr unsigned kWriteWaitMs = 5000;
+
 // Sent to a hook object's window by tools that look at our program from
 // outside: the window it watches, 0 for none.
 inline constexpr wchar_t kTargetMessage[] = L"tovrek-vulser.target";

@@ -21,6 +21,9 @@
 
 #include <windows.h>
 #include <ntsecapi.h>
+// psapi.dll's own entry points, which Windows XP has (not kernel32's K32 ones).
+#define PSAPI_VERSION 1
+#include <psapi.h>
 
 using namespace vulser::hook;
 namespace autofade = vulser::autofade;
@@ -108,24 +111,24 @@ BoxRecord* RecordOf(HWND box) {
   return box == nullptr ? nullptr : g_boxes.Find([box](const BoxRecord& r) { return r.box.load() == box; });
 }
 
-// Our program took the report: wait for its handlers' end, however long
-// (a message box the user reads holds the Enter), for as long as our
-// program is alive and not hung. The messages it sends to this thread are
-// served meanwhile, and the thread peeks at its queue every few moments so
-// that Windows never takes the client for hung.
-// What the service window lets a report's handlers ask for: one message
-// box over the box, for the report with this token.
-struct HelpTicket {
+// What the service window lets the handlers of the report with this token
+// do while the client waits on it: write into this thread's windows, and
+// show one message box over the box.
+struct ReportTicket {
   HWND box;
   DWORD token;
   bool shown;
   DWORD closedAt;  // the tick count when the user closed it
 };
 
-// Returns whether the handlers said they were done. However long the user
-// reads the command list they asked for, the client waits; for anything
-// else, kReportLimitMs at the most.
-bool WaitUntilDone(HANDLE done, const Watcher& w, const HelpTicket& ticket) {
+// Our program took the report: wait for its handlers' end, for as long as
+// our program is alive and not hung. The messages it sends to this thread
+// are served meanwhile, and the thread peeks at its queue every few moments
+// so that Windows never takes the client for hung. Returns whether the
+// handlers said they were done. However long the user reads the command
+// list they asked for, the client waits; for anything else, kReportLimitMs
+// at the most.
+bool WaitUntilDone(HANDLE done, const Watcher& w, const ReportTicket& ticket) {
   const HANDLE waits[2] = {done, w.owner};
   const DWORD start = GetTickCount();
   for (;;) {
@@ -163,6 +166,10 @@ void Report(HWND box, Watcher& w, HWND service, DWORD& takeBudget) {
     CloseHandle(claim);
     return;
   }
+  // Handed out before the report goes: our handlers may write as soon as
+  // they have taken it.
+  ReportTicket ticket{box, token, false, 0};
+  const LONG_PTR outer = SetWindowLongPtrW(service, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&ticket));
   const DWORD asked = GetTickCount();
   const bool answered = SendMessageTimeoutW(w.controller, Registered().report, token, reinterpret_cast<LPARAM>(box),
                                             SMTO_NORMAL | SMTO_ABORTIFHUNG, takeBudget, &answer) != 0;
@@ -176,15 +183,11 @@ void Report(HWND box, Watcher& w, HWND service, DWORD& takeBudget) {
   } else if (!taken && !answered && !OwnerGone(w)) {
     w.frozen = true;
   }
-  if (taken) {
-    HelpTicket ticket{box, token, false, 0};
-    const LONG_PTR outer = SetWindowLongPtrW(service, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&ticket));
-    const bool done = WaitUntilDone(claim, w, ticket);
-    SetWindowLongPtrW(service, GWLP_USERDATA, outer);
-    // Our program ended while the user read the command list it asked for:
-    // the box is emptied, as it would have done, so the Enter sends nothing.
-    if (!done && ticket.shown) SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
-  }
+  const bool done = taken && WaitUntilDone(claim, w, ticket);
+  SetWindowLongPtrW(service, GWLP_USERDATA, outer);
+  // Our program ended while the user read the command list it asked for:
+  // the box is emptied, as it would have done, so the Enter sends nothing.
+  if (taken && !done && ticket.shown) SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
   CloseHandle(claim);
 }
 
@@ -331,11 +334,42 @@ LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
   return result;
 }
 
-// The controller must be a live window of our class in another process.
+// The length of a full path's folder part, with its last backslash.
+int FolderLength(const wchar_t* path, DWORD length) {
+  int folder = 0;
+  for (DWORD i = 0; i < length; ++i) {
+    if (path[i] == L'\\') folder = static_cast<int>(i) + 1;
+  }
+  return folder;
+}
+
+// Whether the process runs a program from the folder this DLL was loaded
+// from, as our program does: any other is a stranger, whatever its windows.
+bool RunsBesideUs(DWORD processId) {
+  HMODULE self = nullptr;
+  wchar_t ours[MAX_PATH], theirs[MAX_PATH];
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCWSTR>(&SubclassProc), &self)) {
+    return false;
+  }
+  const DWORD ourLength = GetModuleFileNameW(self, ours, MAX_PATH);
+  const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+  if (process == nullptr) return false;
+  const DWORD theirLength = GetModuleFileNameExW(process, nullptr, theirs, MAX_PATH);
+  CloseHandle(process);
+  if (ourLength == 0 || ourLength >= MAX_PATH || theirLength == 0 || theirLength >= MAX_PATH) return false;
+  const int folder = FolderLength(ours, ourLength);
+  if (folder == 0 || FolderLength(theirs, theirLength) != folder) return false;
+  ours[folder] = theirs[folder] = L'\0';
+  return lstrcmpiW(ours, theirs) == 0;
+}
+
+// The controller must be a live window of our class in another process
+// that runs our program.
 bool IsController(HWND window, DWORD* processId) {
   wchar_t name[64] = {};
   return GetWindowThreadProcessId(window, processId) != 0 && *processId != GetCurrentProcessId() &&
-         GetClassNameW(window, name, 64) > 0 && lstrcmpW(name, kControllerClass) == 0;
+         GetClassNameW(window, name, 64) > 0 && lstrcmpW(name, kControllerClass) == 0 && RunsBesideUs(*processId);
 }
 
 // The box, of this thread, watched for the controller from now on, newest
@@ -416,10 +450,13 @@ LRESULT WatchRequested(const COPYDATASTRUCT& data) {
   return kWatching;
 }
 
+// The ticket of the report this thread waits on now, if any.
+ReportTicket* TicketOf(HWND service) { return reinterpret_cast<ReportTicket*>(GetWindowLongPtrW(service, GWLP_USERDATA)); }
+
 // A message box for our program, in this thread, which has the keyboard:
 // over the box whose report this thread waits on, and only then.
 LRESULT ShowMessage(HWND service, const COPYDATASTRUCT& data) {
-  auto* ticket = reinterpret_cast<HelpTicket*>(GetWindowLongPtrW(service, GWLP_USERDATA));
+  ReportTicket* ticket = TicketOf(service);
   if (ticket == nullptr || ticket->shown || data.cbData != sizeof(MessageRequest) || data.lpData == nullptr) return 0;
   MessageRequest request;
   CopyMemory(&request, data.lpData, sizeof request);
@@ -433,11 +470,30 @@ LRESULT ShowMessage(HWND service, const COPYDATASTRUCT& data) {
   return kShown;
 }
 
+// A text for a window of this thread from the handlers of the report this
+// thread waits on, and only then.
+LRESULT WriteText(HWND service, const COPYDATASTRUCT& data) {
+  const ReportTicket* ticket = TicketOf(service);
+  const auto* bytes = static_cast<const char*>(data.lpData);
+  if (ticket == nullptr || bytes == nullptr || data.cbData <= sizeof(WriteRequest) || bytes[data.cbData - 1] != '\0') {
+    return 0;
+  }
+  WriteRequest request;
+  CopyMemory(&request, bytes, sizeof request);
+  const auto window = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(request.window));
+  if (request.token != ticket->token || !IsWindow(window) || GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
+    return 0;
+  }
+  SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(bytes + sizeof request));
+  return kWritten;
+}
+
 LRESULT CALLBACK ServiceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_COPYDATA) return DefWindowProcW(window, message, wParam, lParam);
   const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
   if (data == nullptr) return 0;
   if (data->dwData == kShowMessageData) return ShowMessage(window, *data);
+  if (data->dwData == kWriteTextData) return WriteText(window, *data);
   if (data->dwData == kAttachData || data->dwData == kDetachData) return WatchRequested(*data);
   return 0;
 }
