@@ -30,6 +30,25 @@ namespace autofade = vulser::autofade;
 
 namespace {
 
+#ifdef VULSER_HOOK_TRACE
+// The test build's record of what each Enter does: one line per event,
+// appended to the file that the variable VULSER_HOOK_TRACE names.
+void Trace(const char* event) {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableW(L"VULSER_HOOK_TRACE", path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  const HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, event, static_cast<DWORD>(lstrlenA(event)), &written, nullptr);
+  WriteFile(file, "\n", 1, &written, nullptr);
+  CloseHandle(file);
+}
+#else
+inline void Trace(const char*) {}
+#endif
+
 // More programs of ours than will ever watch one box.
 constexpr int kMaxWatchers = 4;
 
@@ -171,6 +190,7 @@ void Report(HWND box, Watcher& w, HWND service, DWORD& takeBudget) {
   ReportTicket ticket{box, token, false, 0};
   const LONG_PTR outer = SetWindowLongPtrW(service, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&ticket));
   const DWORD asked = GetTickCount();
+  Trace("report");
   const bool answered = SendMessageTimeoutW(w.controller, Registered().report, token, reinterpret_cast<LPARAM>(box),
                                             SMTO_NORMAL | SMTO_ABORTIFHUNG, takeBudget, &answer) != 0;
   const DWORD spent = GetTickCount() - asked;
@@ -183,11 +203,16 @@ void Report(HWND box, Watcher& w, HWND service, DWORD& takeBudget) {
   } else if (!taken && !answered && !OwnerGone(w)) {
     w.frozen = true;
   }
+  Trace(taken ? "taken" : w.frozen ? "not taken: frozen" : "not taken");
   const bool done = taken && WaitUntilDone(claim, w, ticket);
+  if (taken) Trace(done ? "done" : "given up");
   SetWindowLongPtrW(service, GWLP_USERDATA, outer);
   // Our program ended while the user read the command list it asked for:
   // the box is emptied, as it would have done, so the Enter sends nothing.
-  if (taken && !done && ticket.shown) SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+  if (taken && !done && ticket.shown) {
+    Trace("box emptied");
+    SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+  }
   CloseHandle(claim);
 }
 
@@ -246,13 +271,17 @@ bool FadeInPlace(HWND box, const autofade::Swatches& swatches, char& first) {
   const int lineSize = Recode(CP_ACP, typed.Chars(), size, CP_UTF8, wide, line);
   if (lineSize < 0) return false;
   const std::string_view text(line.Chars(), static_cast<std::size_t>(lineSize));
-  if (autofade::LeavesAlone(text)) return false;
+  if (autofade::LeavesAlone(text)) {
+    Trace("left alone");
+    return false;
+  }
   const std::size_t bytes = autofade::FadedBytes(text);
   if (!faded.Take(bytes + 1)) return false;
   autofade::FadeLineInto(swatches, text, faded.Chars());
   if (Recode(CP_UTF8, faded.Chars(), static_cast<int>(bytes), CP_ACP, wideFaded, written) < 0) return false;
   SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
   SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(written.p));
+  Trace("faded in place");
   first = written.Chars()[0];
   return true;
 }
@@ -266,7 +295,10 @@ void Serve(HWND box, Watcher& w, HWND service, DWORD& takeBudget) {
   BoxState state;
   const Lookup found =
       w.state != nullptr ? Find(*w.state, w.ownerId, Value(w.controller), Value(box), state) : Lookup::kUntrusted;
-  if (found == Lookup::kUntrusted) return Report(box, w, service, takeBudget);
+  if (found == Lookup::kUntrusted) {
+    Trace("state untrusted");
+    return Report(box, w, service, takeBudget);
+  }
   if (found == Lookup::kNotPublished) return;
   char first = 0;
   if ((state.wants & kFadeInPlace) != 0) {
@@ -307,10 +339,15 @@ LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
   }
   Boxes::Hold(record);
   ++record.running;
-  if (message == WM_CHAR && wParam == 13) {
+  const bool enter = message == WM_CHAR && wParam == 13;
+  if (enter) {
+    Trace("enter");
     // A program of ours that has ended is served nothing more.
     for (Watcher& w : record.watchers) {
-      if (w.active && OwnerGone(w)) w.active = false;
+      if (w.active && OwnerGone(w)) {
+        Trace("owner gone");
+        w.active = false;
+      }
     }
     ServeAll(box, record);
   }
@@ -320,9 +357,11 @@ LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
   }
   const LRESULT result = record.unicode ? CallWindowProcW(record.previous, box, message, wParam, lParam)
                                         : CallWindowProcA(record.previous, box, message, wParam, lParam);
+  if (enter) Trace("box had the Enter");
   for (Watcher& w : record.watchers) {
     if (!w.faded) continue;
     w.faded = false;
+    Trace("faded posted");
     PostMessageW(w.controller, Registered().faded, reinterpret_cast<WPARAM>(box), 0);
   }
   --record.running;
@@ -343,6 +382,29 @@ int FolderLength(const wchar_t* path, DWORD length) {
   return folder;
 }
 
+// The full path of the program the process runs, or 0. Windows Vista on
+// (and Wine) says it without reading the process's memory, also of an
+// elevated one; Windows XP has only psapi's way.
+DWORD ProgramPath(DWORD processId, wchar_t (&path)[MAX_PATH]) {
+  using QueryImage = BOOL(WINAPI*)(HANDLE, DWORD, LPWSTR, PDWORD);
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  const auto query = kernel != nullptr ? reinterpret_cast<QueryImage>(reinterpret_cast<void*>(
+                                             GetProcAddress(kernel, "QueryFullProcessImageNameW")))
+                                       : nullptr;
+  constexpr DWORD kQueryLimited = 0x1000;  // PROCESS_QUERY_LIMITED_INFORMATION
+  const HANDLE process =
+      OpenProcess(query != nullptr ? kQueryLimited : PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+  if (process == nullptr) return 0;
+  DWORD length = MAX_PATH;
+  if (query != nullptr) {
+    if (!query(process, 0, path, &length)) length = 0;
+  } else {
+    length = GetModuleFileNameExW(process, nullptr, path, MAX_PATH);
+  }
+  CloseHandle(process);
+  return length < MAX_PATH ? length : 0;
+}
+
 // Whether the process runs a program from the folder this DLL was loaded
 // from, as our program does: any other is a stranger, whatever its windows.
 bool RunsBesideUs(DWORD processId) {
@@ -353,11 +415,8 @@ bool RunsBesideUs(DWORD processId) {
     return false;
   }
   const DWORD ourLength = GetModuleFileNameW(self, ours, MAX_PATH);
-  const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
-  if (process == nullptr) return false;
-  const DWORD theirLength = GetModuleFileNameExW(process, nullptr, theirs, MAX_PATH);
-  CloseHandle(process);
-  if (ourLength == 0 || ourLength >= MAX_PATH || theirLength == 0 || theirLength >= MAX_PATH) return false;
+  const DWORD theirLength = ProgramPath(processId, theirs);
+  if (ourLength == 0 || ourLength >= MAX_PATH || theirLength == 0) return false;
   const int folder = FolderLength(ours, ourLength);
   if (folder == 0 || FolderLength(theirs, theirLength) != folder) return false;
   ours[folder] = theirs[folder] = L'\0';
@@ -457,15 +516,20 @@ ReportTicket* TicketOf(HWND service) { return reinterpret_cast<ReportTicket*>(Ge
 // over the box whose report this thread waits on, and only then.
 LRESULT ShowMessage(HWND service, const COPYDATASTRUCT& data) {
   ReportTicket* ticket = TicketOf(service);
-  if (ticket == nullptr || ticket->shown || data.cbData != sizeof(MessageRequest) || data.lpData == nullptr) return 0;
-  MessageRequest request;
-  CopyMemory(&request, data.lpData, sizeof request);
+  MessageRequest request{};
+  const bool whole = data.cbData == sizeof request && data.lpData != nullptr;
+  if (whole) CopyMemory(&request, data.lpData, sizeof request);
   // Only for the report being waited on, and once.
-  if (request.token != ticket->token) return 0;
+  if (!whole || ticket == nullptr || ticket->shown || request.token != ticket->token) {
+    Trace("message box refused");
+    return 0;
+  }
   ticket->shown = true;
   request.title[ARRAYSIZE(request.title) - 1] = L'\0';
   request.text[ARRAYSIZE(request.text) - 1] = L'\0';
+  Trace("message box shown");
   MessageBoxW(GetAncestor(ticket->box, GA_ROOT), request.text, request.title, MB_OK | MB_SETFOREGROUND);
+  Trace("message box closed");
   ticket->closedAt = GetTickCount();
   return kShown;
 }
@@ -475,15 +539,16 @@ LRESULT ShowMessage(HWND service, const COPYDATASTRUCT& data) {
 LRESULT WriteText(HWND service, const COPYDATASTRUCT& data) {
   const ReportTicket* ticket = TicketOf(service);
   const auto* bytes = static_cast<const char*>(data.lpData);
-  if (ticket == nullptr || bytes == nullptr || data.cbData <= sizeof(WriteRequest) || bytes[data.cbData - 1] != '\0') {
-    return 0;
-  }
-  WriteRequest request;
-  CopyMemory(&request, bytes, sizeof request);
+  WriteRequest request{};
+  const bool whole = bytes != nullptr && data.cbData > sizeof request && bytes[data.cbData - 1] == '\0';
+  if (whole) CopyMemory(&request, bytes, sizeof request);
   const auto window = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(request.window));
-  if (request.token != ticket->token || !IsWindow(window) || GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
+  if (!whole || ticket == nullptr || request.token != ticket->token || !IsWindow(window) ||
+      GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
+    Trace("write refused");
     return 0;
   }
+  Trace("write");
   SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(bytes + sizeof request));
   return kWritten;
 }

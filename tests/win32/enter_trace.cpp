@@ -1,0 +1,132 @@
+// The events of one Enter inside the chat client, as the hook DLL's test
+// build records them, per case, against the table below: a change in what
+// passes between the client and our program on an Enter shows here as a
+// difference. Runs in bin/traced, beside that DLL and copies of our program
+// and the stand-in client. Prints "N passed, N failed".
+#include "check.h"
+#include "hook_owner.h"
+#include "platform/chat_client_classes.h"
+#include "platform/win32/hook/hook_protocol.h"
+#include "platform/win32/win32_windows.h"
+#include "real_app.h"
+#include "standin_driver.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vulser::check::Check;
+using vulser::check::WaitUntil;
+
+struct Case {
+  const char* what;
+  const char* typed;
+  std::vector<std::string> events;
+};
+
+// Our program with its command hook on the room's box, then "/auto on".
+const Case kCases[] = {
+    {"a command, auto-fade off", "/auto on\r",
+     {"enter", "report", "taken", "write", "write", "done", "box had the Enter"}},
+    {"an ordinary line, auto-fade on", "hello\r", {"enter", "faded in place", "box had the Enter", "faded posted"}},
+    {"a line with chat HTML", "<a href=x>here</a>\r", {"enter", "left alone", "box had the Enter"}},
+    {"a command, auto-fade on", "/two\r",
+     {"enter", "left alone", "report", "taken", "write", "write", "done", "box had the Enter"}},
+    {"\"/help\"", "/help\r",
+     {"enter", "left alone", "report", "taken", "message box shown", "message box closed", "write", "write", "done",
+      "box had the Enter"}},
+};
+// Then our program is killed.
+const Case kGone = {"our program gone", "after\r", {"enter", "owner gone", "box had the Enter"}};
+
+std::vector<std::string> ReadEvents(const std::wstring& path) {
+  std::vector<std::string> events;
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return events;
+  std::string text;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
+  CloseHandle(file);
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    events.push_back(text.substr(at, end - at));
+  }
+  return events;
+}
+
+// The two tables side by side where they differ.
+std::string Difference(const std::vector<std::string>& expected, const std::vector<std::string>& got) {
+  std::string table;
+  for (std::size_t i = 0; i < expected.size() || i < got.size(); ++i) {
+    const std::string want = i < expected.size() ? expected[i] : "", have = i < got.size() ? got[i] : "";
+    char line[160];
+    std::snprintf(line, sizeof line, "\n    %s %-24s | %s", want == have ? " " : "!", want.c_str(), have.c_str());
+    table += line;
+  }
+  return table;
+}
+
+// The message box the DLL shows in the client, closed as a user would.
+void CloseClientMessageBox() {
+  const HWND frame = FindWindowA(vulser::platform::client_class::kFrame, nullptr);
+  DWORD client = 0;
+  if (frame == nullptr || !GetWindowThreadProcessId(frame, &client)) return;
+  for (HWND w = FindWindowW(vulser::real::kMessageBoxClass, nullptr); w != nullptr;
+       w = FindWindowExW(nullptr, w, vulser::real::kMessageBoxClass, nullptr)) {
+    DWORD pid = 0;
+    if (GetWindowThreadProcessId(w, &pid) && pid == client && IsWindowVisible(w)) PostMessageW(w, WM_COMMAND, IDOK, 0);
+  }
+}
+
+void Play(vulser::standin::Driver& client, const std::wstring& trace, const Case& c) {
+  DeleteFileW(trace.c_str());
+  Check(client.Type(c.typed, 60, CloseClientMessageBox), std::string(c.what) + ": the client takes the line");
+  const auto got = ReadEvents(trace);
+  Check(got == c.events, std::string(c.what) + ": the Enter's events (expected | recorded):" + Difference(c.events, got));
+}
+
+// The command hook of the program in that process watches a box.
+bool CommandHookOn(DWORD processId) {
+  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, vulser::hook::kHookClass, L"SubClass2"); w != nullptr;
+       w = FindWindowExW(HWND_MESSAGE, w, vulser::hook::kHookClass, L"SubClass2")) {
+    DWORD pid = 0;
+    DWORD_PTR target = 0;
+    if (GetWindowThreadProcessId(w, &pid) && pid == processId &&
+        SendMessageTimeoutW(w, vulser::hook::Registered().target, 0, 0, SMTO_NORMAL, 30000, &target) && target != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int main() {
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  const std::wstring trace = std::wstring(folder) + L"vulser-enter-trace-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+  // The client started below, and so the DLL in it, records there.
+  SetEnvironmentVariableW(L"VULSER_HOOK_TRACE", trace.c_str());
+  vulser::standin::Driver client;
+  if (!vulser::hookowner::OpenClient(client)) {
+    std::printf("FAIL cannot start the stand-in client\n");
+    return 1;
+  }
+  {
+    vulser::real::RealApp app(vulser::win32::BesideExecutable(L"vulser.exe"));
+    app.Start();
+    const DWORD program = GetProcessId(static_cast<HANDLE>(app.Process()));
+    Check(WaitUntil([program] { return CommandHookOn(program); }), "the program's command hook watches the room");
+    for (const Case& c : kCases) Play(client, trace, c);
+    TerminateProcess(static_cast<HANDLE>(app.Process()), 1);
+    Check(WaitUntil([&app] { return app.Ended(); }), "the program ended");
+    Play(client, trace, kGone);
+  }
+  DeleteFileW(trace.c_str());
+  return vulser::check::Report();
+}
