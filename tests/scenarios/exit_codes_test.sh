@@ -1,5 +1,5 @@
 #!/bin/bash
-# vulser-sim's exit status: 0 when all holds, 1 at a failed expectation,
+# vulser-scenario's exit status: 0 when all holds, 1 at a failed expectation,
 # 2 at a line it cannot read, 77 when no expectation could be played (the
 # file checked nothing); errors name file:line, or the file for 77.
 sim=$1
@@ -62,5 +62,5 @@ files 1 no-expectation.scenario mismatch.scenario
 files 0 many.scenario
 files 2 missing.scenario
 files 2 ""
-echo "vulser-sim exit codes: $((cases - failures)) of $cases cases passed"
+echo "vulser-scenario exit codes: $((cases - failures)) of $cases cases passed"
 [[ $failures == 0 ]]

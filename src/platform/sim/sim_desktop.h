@@ -1,5 +1,5 @@
 // An in-memory desktop: a window tree, the chat client's windows and
-// behaviour, message hooks and simulated time. Tests and vulser-sim run the
+// behaviour, message hooks and simulated time. Tests and vulser-scenario run the
 // program's logic on it; nothing here touches a real window system.
 #pragma once
 

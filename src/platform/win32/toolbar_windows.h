@@ -1,5 +1,5 @@
 // What the toolbar's windows show of themselves to tools that find, drive
-// and read them from outside (vulser-sim, toolbar-check): their classes,
+// and read them from outside (vulser-scenario, toolbar-check): their classes,
 // the controls' ids, the name prompt's edit box, and the screen resolution
 // at which twips become pixels. The toolkit and those tools include this
 // header.

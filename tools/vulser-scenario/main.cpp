@@ -1,4 +1,4 @@
-// vulser-sim [--hook-first SubClass1|SubClass2] [--standin PATH [--app PATH]] FILE...:
+// vulser-scenario [--hook-first SubClass1|SubClass2] [--standin PATH [--app PATH]] FILE...:
 // plays acceptance scenarios on the in-memory desktop or, with --standin
 // (Windows builds), on real windows against that stand-in chat client, with
 // the toolbar in memory or, with --app, the real program.
@@ -10,8 +10,8 @@
 namespace {
 
 int Usage(const char* why) {
-  std::cerr << "vulser-sim: " << why << "\n"
-            << "usage: vulser-sim [--hook-first SubClass1|SubClass2] [--standin PATH [--app PATH]] FILE...\n";
+  std::cerr << "vulser-scenario: " << why << "\n"
+            << "usage: vulser-scenario [--hook-first SubClass1|SubClass2] [--standin PATH [--app PATH]] FILE...\n";
   return vulser::scenario::kUnreadable;
 }
 
