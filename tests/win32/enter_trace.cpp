@@ -87,7 +87,8 @@ void Play(vulser::standin::Driver& client, const std::wstring& trace, const Case
   DeleteFileW(trace.c_str());
   Check(client.Type(c.typed, 60, CloseClientMessageBox), std::string(c.what) + ": the client takes the line");
   const auto got = ReadEvents(trace);
-  Check(got == c.events, std::string(c.what) + ": the Enter's events (expected | recorded):" + Difference(c.events, got));
+  Check(got == c.events,
+        std::string(c.what) + ": the Enter's events (expected | recorded):" + Difference(c.events, got));
 }
 
 // The command hook of the program in that process watches a box.
@@ -109,7 +110,8 @@ bool CommandHookOn(DWORD processId) {
 int main() {
   wchar_t folder[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, folder);
-  const std::wstring trace = std::wstring(folder) + L"vulser-enter-trace-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+  const std::wstring trace =
+      std::wstring(folder) + L"vulser-enter-trace-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
   // The client started below, and so the DLL in it, records there.
   SetEnvironmentVariableW(L"VULSER_HOOK_TRACE", trace.c_str());
   vulser::standin::Driver client;

@@ -174,6 +174,17 @@ void CheckReportForAGoneBox(Driver& client) {
   EndOwner(owner);
 }
 
+// With the user's next words typed in the box, the held owner goes on
+// (NAME.go) and finishes what it was doing: the box keeps those words.
+void GoOnLate(Driver& client, const Owner& owner, const std::string& what) {
+  Check(client.Type("next", 30), "the client takes typing");
+  SetEvent(owner.go);
+  DWORD_PTR ignored = 0;
+  Check(SendMessageTimeoutW(ControllerOf(owner), WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored) != 0,
+        what + ": the owner has finished");
+  Check(BoxText(RoomBox()) == "next", what + " changes nothing, box: " + BoxText(RoomBox()));
+}
+
 // The owner takes a report after the client gave up on it and sent the line
 // as typed: the box, with the user's next words in it, stays as it is.
 void CheckLateReport(Driver& client) {
@@ -182,12 +193,7 @@ void CheckLateReport(Driver& client) {
   Check(client.Command(vulser::standin::kType, "/two\r"), "typed");
   Check(WaitForSingleObject(owner.held, 60000) == WAIT_OBJECT_0, "the owner holds the report");
   Check(WaitUntil([&] { return Newest(client) == "/two"; }, 60000), "the client gave up and sent the line as typed");
-  Check(client.Type("next", 30), "the client takes typing");
-  SetEvent(owner.go);
-  DWORD_PTR ignored = 0;
-  Check(SendMessageTimeoutW(ControllerOf(owner), WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored) != 0,
-        "the owner has taken the late report");
-  Check(BoxText(RoomBox()) == "next", "a late report changes nothing, box: " + BoxText(RoomBox()));
+  GoOnLate(client, owner, "a late report");
   Check(client.Type("\r", 30) && Faded(Newest(client)), "the owner fades the next line, got " + Newest(client));
   EndOwner(owner);
 }
@@ -221,12 +227,7 @@ void CheckStalledOwner(Driver& client) {
   const double held = NewestHeldMs(client);
   Check(held >= 0 && held < vulser::hook::kReportLimitMs + 3000.0,
         "a stalled report holds the client within its limit, held " + std::to_string(held) + " ms");
-  Check(client.Type("next", 30), "the client takes typing");
-  SetEvent(owner.go);
-  DWORD_PTR ignored = 0;
-  Check(SendMessageTimeoutW(ControllerOf(owner), WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored) != 0,
-        "the stalled handler has finished");
-  Check(BoxText(RoomBox()) == "next", "a given-up report writes nothing, box: " + BoxText(RoomBox()));
+  GoOnLate(client, owner, "a given-up report");
   Check(client.Type("\r", 30) && Newest(client) == "next", "the next line goes as typed");
   EndOwner(owner);
 }
@@ -260,7 +261,8 @@ long RunStrangerCopy() {
   wchar_t self[MAX_PATH] = {}, folder[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   GetTempPathW(MAX_PATH, folder);
-  const std::wstring copy = std::wstring(folder) + L"vulser-stranger-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
+  const std::wstring copy =
+      std::wstring(folder) + L"vulser-stranger-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
   if (!CopyFileW(self, copy.c_str(), FALSE)) return -1;
   std::wstring line = L"\"" + copy + L"\" --stranger-attach";
   STARTUPINFOW si{};

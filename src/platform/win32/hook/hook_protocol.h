@@ -15,7 +15,7 @@ inline constexpr char kGetMessageProcName[] = "VulserGetMessage";
 // Our program has one hidden window of this class, the controller: the DLL
 // reports every watched box's Enter to it, once for all of the program's
 // hooks on that box. The DLL trusts only a window of this class in another
-// process.
+// process that runs a program from the DLL's own folder, as ours does.
 inline constexpr wchar_t kControllerClass[] = L"tovrek-vulser.hook";
 // Each hook object of ours also has a hidden window of this class, titled
 // with the hook's name, for tools that look at our program from outside.

@@ -9,8 +9,10 @@
 //
 // This code lives in someone else's process, so it throws nothing,
 // allocates only what one Enter's line needs (bounded, freed before the box
-// sees the Enter), trusts no handle it is given, and waits on us only while
-// our program lives and takes its messages. Its subclass is the old kind,
+// sees the Enter), trusts no handle it is given nor any program but ours
+// (run from this DLL's folder), takes our handlers' writes only while the
+// client waits on their report, and waits on us only while our program
+// lives and takes its messages. Its subclass is the old kind,
 // the box's window procedure replaced, as other add-ons of the client do
 // it, and stays on the box until WM_NCDESTROY: another add-on may have put
 // its own on top and will one day put ours back. A box nobody of ours
@@ -510,7 +512,9 @@ LRESULT WatchRequested(const COPYDATASTRUCT& data) {
 }
 
 // The ticket of the report this thread waits on now, if any.
-ReportTicket* TicketOf(HWND service) { return reinterpret_cast<ReportTicket*>(GetWindowLongPtrW(service, GWLP_USERDATA)); }
+ReportTicket* TicketOf(HWND service) {
+  return reinterpret_cast<ReportTicket*>(GetWindowLongPtrW(service, GWLP_USERDATA));
+}
 
 // A message box for our program, in this thread, which has the keyboard:
 // over the box whose report this thread waits on, and only then.
