@@ -471,6 +471,14 @@ DWORD WINAPI SendRemoteMessage(void* data) {
   return 0;
 }
 
+// The DLL's service window in the client thread whose report our handlers
+// run now, and that thread; 0 when there is none.
+HWND ReportingService(const Controller* controller, DWORD& thread) {
+  const HWND box = controller != nullptr ? controller->Reporting() : nullptr;
+  thread = box != nullptr ? GetWindowThreadProcessId(box, nullptr) : 0;
+  return thread != 0 ? ServiceWindow(thread) : nullptr;
+}
+
 template <std::size_t N>
 bool CopyInto(wchar_t (&to)[N], const std::wstring& from) {
   if (from.size() >= N) return false;
@@ -482,8 +490,8 @@ bool CopyInto(wchar_t (&to)[N], const std::wstring& from) {
 }  // namespace
 
 bool Win32HookFactory::ShowMessageInReportingClient(const std::wstring& text, const std::wstring& title) {
-  const HWND box = controller_ != nullptr ? controller_->Reporting() : nullptr;
-  const HWND service = box != nullptr ? ServiceWindow(GetWindowThreadProcessId(box, nullptr)) : nullptr;
+  DWORD client = 0;
+  const HWND service = ReportingService(controller_.get(), client);
   if (service == nullptr) return false;
   RemoteMessage call{service, {}, 0};
   call.request.token = controller_->ReportToken();
@@ -516,13 +524,12 @@ void Win32HookFactory::RouteReportWrites(Win32WindowSystem& windows) {
 }
 
 bool Win32HookFactory::WriteInReportingClient(platform::Hwnd window, const char* ansi, std::intptr_t& written) {
-  const HWND box = controller_ != nullptr ? controller_->Reporting() : nullptr;
-  const DWORD thread = box != nullptr ? GetWindowThreadProcessId(box, nullptr) : 0;
-  if (thread == 0 || ansi == nullptr || GetWindowThreadProcessId(reinterpret_cast<HWND>(window), nullptr) != thread) {
+  DWORD thread = 0;
+  const HWND service = ReportingService(controller_.get(), thread);
+  if (service == nullptr || ansi == nullptr ||
+      GetWindowThreadProcessId(reinterpret_cast<HWND>(window), nullptr) != thread) {
     return false;
   }
-  const HWND service = ServiceWindow(thread);
-  if (service == nullptr) return false;
   const WriteRequest request{controller_->ReportToken(), static_cast<ULONG64>(window)};
   std::string data(reinterpret_cast<const char*>(&request), sizeof request);
   data.append(ansi).push_back('\0');
