@@ -50,13 +50,14 @@ TEST_F(HooksFixture, HelpKeepsTheBoxUntilTheMessageIsClosed) {
   EXPECT_EQ(desktop.Received().size(), 1U) << "only the load line";
 }
 
+// Our program's own auto-fade, for a client that could not read what we
+// publish: it has no length limit of its own.
 TEST_F(HooksFixture, AutoFadeTakesTextsPastTheSixteenBitCountWhole) {
   Type("/auto on");
   const std::string line(100'000, 'x');
   desktop.SetText(box, line);
-  desktop.SendMessageA(box, platform::kWmChar, 13, 0);
-  ASSERT_EQ(desktop.Received().size(), 3U);
-  EXPECT_EQ(desktop.Received().back().size(), 21 * line.size());
+  hooks::AutoFadeHook(*app);
+  EXPECT_EQ(desktop.Text(box).size(), 21 * line.size());
   EXPECT_EQ(app->SubClass1().Target(), box) << "attached again after the line";
 }
 

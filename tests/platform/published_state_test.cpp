@@ -1,7 +1,7 @@
 // What our program publishes to the hook DLL: the DLL finds what the
 // program wants of a box, never a half-written state, and trusts no section
 // that is not the program's.
-#include "platform/win32/hook/published_state.h"
+#include "platform/inclient/published_state.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace vulser::hook;
+using namespace vulser::inclient;
 
 constexpr std::uint32_t kProcess = 4242;
 constexpr std::uint64_t kController = 0x10000000A2ULL;  // wider than 32 bits on purpose
@@ -29,7 +29,7 @@ BoxState Box(std::uint64_t box, std::uint32_t wants, std::int16_t shade) {
 struct PublishedStateTest : ::testing::Test {
   std::unique_ptr<PublishedState> state = std::make_unique<PublishedState>();
   void SetUp() override { InitState(*state, kProcess, kController); }
-  Lookup Find(std::uint64_t box, BoxState& out) const { return vulser::hook::Find(*state, kProcess, kController, box, out); }
+  Lookup Find(std::uint64_t box, BoxState& out) const { return vulser::inclient::Find(*state, kProcess, kController, box, out); }
 };
 
 TEST_F(PublishedStateTest, FindsWhatWasPublishedLast) {
@@ -50,8 +50,8 @@ TEST_F(PublishedStateTest, ASectionThatIsNotTheProgramsIsNotTrusted) {
   const BoxState boxes[] = {Box(kBox, kFadeInPlace, 1)};
   Publish(*state, boxes);
   BoxState found;
-  EXPECT_EQ(vulser::hook::Find(*state, kProcess + 1, kController, kBox, found), Lookup::kUntrusted) << "another process";
-  EXPECT_EQ(vulser::hook::Find(*state, kProcess, kController + 1, kBox, found), Lookup::kUntrusted) << "another controller";
+  EXPECT_EQ(vulser::inclient::Find(*state, kProcess + 1, kController, kBox, found), Lookup::kUntrusted) << "another process";
+  EXPECT_EQ(vulser::inclient::Find(*state, kProcess, kController + 1, kBox, found), Lookup::kUntrusted) << "another controller";
   const struct {
     const char* what;
     void (*spoil)(PublishedState&);
@@ -68,7 +68,7 @@ TEST_F(PublishedStateTest, ASectionThatIsNotTheProgramsIsNotTrusted) {
     InitState(*copy, kProcess, kController);
     Publish(*copy, boxes);
     spoil.spoil(*copy);
-    EXPECT_EQ(vulser::hook::Find(*copy, kProcess, kController, kBox, found), Lookup::kUntrusted) << spoil.what;
+    EXPECT_EQ(vulser::inclient::Find(*copy, kProcess, kController, kBox, found), Lookup::kUntrusted) << spoil.what;
   }
 }
 

@@ -97,9 +97,6 @@ void Runner::AddChatSteps() {
       [this, &d, decoded](auto&, const std::string& text) { Expect(text, decoded(d.DisplayText())); });
   Add("expect reports", Takes::Words, 2, [this](auto& w, auto&) {
     HookNamed(w[0]);
-    // Real hooks spare the toolbar's handlers the Enters they would leave
-    // alone (ordinary lines are faded inside the chat client).
-    if (app_ != nullptr && !stage_->Simulated()) throw Unplayable{"the toolbar's hooks report only what they act on"};
     Expect(w[1], std::to_string(reports_[w[0]]));
   });
   Add("expect clock", Takes::Words, 1, [this](auto& w, auto&) {

@@ -23,8 +23,12 @@ class MemoryStage final : public Stage {
   void BringDocumentToTop(const std::string& name) override { d_.BringDocumentToTop(name); }
   void CloseDocument(const std::string& name) override { d_.CloseDocument(name); }
 
+  // Between two keys our program takes what the client posted to it.
   void Type(const std::string& ansi) override {
-    for (unsigned char c : ansi) d_.SendMessageA(d_.InputBoxOf(d_.TopDocument()), platform::kWmChar, c, 0);
+    for (unsigned char c : ansi) {
+      d_.SendMessageA(d_.InputBoxOf(d_.TopDocument()), platform::kWmChar, c, 0);
+      d_.DoEvents();
+    }
   }
   void SetBox(const std::string& ansi) override { d_.SetText(d_.InputBoxOf(d_.TopDocument()), ansi); }
   void OverReport(int extra) override { d_.SetOverReport(d_.InputBoxOf(d_.TopDocument()), extra); }

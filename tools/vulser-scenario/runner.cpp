@@ -35,6 +35,7 @@ Runner::Runner(std::ostream& transcript, std::string hookFirst, const std::strin
       chat_(stage_->Windows(), stage_->Events()),
       hookFirst_(std::move(hookFirst)) {
   desktop_.log = [this](const std::string& line) { out_ << "  " << line << "\n"; };
+  desktop_.trace = [this](const std::string& event) { out_ << "  in the client: " << event << "\n"; };
   for (const char* name : {"SubClass1", "SubClass2"}) {
     auto hook = stage_->Hooks().CreateHook(name);
     hook->OnMessage = [this, name = std::string(name)] {

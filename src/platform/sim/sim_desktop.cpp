@@ -2,6 +2,7 @@
 
 #include "fade/ascii.h"
 #include "platform/chat_client_classes.h"
+#include "platform/inclient/enter_engine.h"
 #include "platform/sim/cp1252.h"
 
 #include <algorithm>
@@ -9,11 +10,13 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace vulser::sim {
 
 using namespace platform;
 namespace cls = platform::client_class;
+using inclient::Window;
 
 namespace {
 
@@ -21,23 +24,142 @@ std::int64_t Micros(double seconds) { return static_cast<std::int64_t>(std::ceil
 
 }  // namespace
 
-class SimHook final : public MessageHook {
- public:
-  explicit SimHook(SimDesktop& desktop) : desktop_(desktop) {}
-  ~SimHook() override { desktop_.Unhook(this); }
-  void Attach(Hwnd window) override { target_ = desktop_.IsWindow(window) ? window : 0; }
-  void Detach() override { target_ = 0; }
-  // A destroyed window is watched no more.
-  Hwnd Target() const override { return desktop_.IsWindow(target_) ? target_ : 0; }
+// What our engine inside the chat client needs, on this desktop: the
+// client's windows, our program's process and its controller, and the
+// simulated clock.
+struct ClientPort {
+  SimDesktop* d = nullptr;
 
- private:
-  SimDesktop& desktop_;
-  Hwnd target_ = 0;
+  struct Handles {};
+  struct BoxData {};
+  using Watcher = inclient::Watcher<Handles>;
+  // A report's claim, while the client waits on it: whether it is there to
+  // take, as an auto-reset event that starts signalled.
+  struct Claim {
+    bool signalled = false;
+    std::uint32_t token = 0;
+  };
+  class Text {
+   public:
+    explicit Text(ClientPort&) {}
+    std::string_view View() const { return text_; }
+    char* Reserve(std::size_t bytes) {
+      text_.assign(bytes, '\0');
+      return text_.data();
+    }
+    std::string& Value() { return text_; }
+
+   private:
+    std::string text_;
+  };
+
+  bool Ours(Window controller, std::uint32_t process) const {
+    return controller == d->controller_window_ && process == kProgramProcess && d->program_ != SimDesktop::Program::kEnded;
+  }
+  bool OpenWatcher(Window controller, std::uint32_t process, Handles&, const inclient::PublishedState*& state) {
+    if (!Ours(controller, process)) return false;
+    state = d->state_.get();
+    return true;
+  }
+  void CloseWatcher(Handles&, const inclient::PublishedState*) {}
+  bool OwnerGone(const Handles&) { return d->program_ == SimDesktop::Program::kEnded; }
+  bool Subclass(Window box, BoxData&) {
+    const auto it = d->windows_.find(static_cast<Hwnd>(box));
+    if (it == d->windows_.end()) return false;
+    it->second.subclassed = true;
+    return true;
+  }
+  bool IsWindow(Window window) { return d->IsWindow(static_cast<Hwnd>(window)); }
+  char FirstChar(Window box) {
+    const std::string text = d->Text(static_cast<Hwnd>(box));
+    return text.empty() ? '\0' : text[0];
+  }
+  inclient::ReadResult ReadBox(Window box, Text& out) {
+    const std::string bytes = d->Text(static_cast<Hwnd>(box));
+    if (bytes.size() > inclient::kMaxFadedLine) return inclient::ReadResult::kTooLong;
+    out.Value() = Cp1252ToUtf8(bytes);
+    return inclient::ReadResult::kRead;
+  }
+  void WriteBox(Window box, std::string_view utf8) { d->SetText(static_cast<Hwnd>(box), Utf8ToCp1252(utf8)); }
+  bool OwnWindow(Window window) { return d->OfClient(static_cast<Hwnd>(window)); }
+  void SetText(Window window, const char* ansi) { d->SetText(static_cast<Hwnd>(window), ansi); }
+
+  bool OpenClaim(Claim& claim, std::uint32_t& token) {
+    token = ++tokens;
+    claim = Claim{true, token};
+    claims.push_back(&claim);
+    return true;
+  }
+  // Our program, unless stopped or ended, takes the report at once and runs
+  // its handlers, which end before the answer.
+  inclient::Answer SendReport(const Watcher&, std::uint32_t token, Window box, unsigned waitMs) {
+    if (d->program_ == SimDesktop::Program::kEnded) return inclient::Answer::kNoAnswer;
+    if (d->program_ == SimDesktop::Program::kStopped) {
+      d->now_ += std::int64_t{waitMs} * 1000;
+      return inclient::Answer::kNoAnswer;
+    }
+    Claim* claim = ClaimOf(token);
+    if (claim == nullptr || !claim->signalled) return inclient::Answer::kRefused;
+    claim->signalled = false;
+    d->controller_.OnReport(static_cast<Hwnd>(box), token);
+    claim->signalled = true;
+    return inclient::Answer::kTaken;
+  }
+  bool TakeBackClaim(Claim& claim) { return std::exchange(claim.signalled, false); }
+  inclient::WaitStep WaitForDone(Claim& claim, const Watcher&, unsigned waitMs) {
+    if (std::exchange(claim.signalled, false)) return inclient::WaitStep::kDone;
+    if (d->program_ == SimDesktop::Program::kEnded) return inclient::WaitStep::kGone;
+    d->now_ += std::int64_t{waitMs} * 1000;
+    return inclient::WaitStep::kTimeout;
+  }
+  void CloseClaim(Claim& claim) { claims.erase(std::remove(claims.begin(), claims.end(), &claim), claims.end()); }
+  // A program stopped for five seconds counts as hung, as Windows counts it.
+  bool Hung(const Watcher&) {
+    return d->program_ == SimDesktop::Program::kStopped && d->now_ - d->stoppedAt_ >= 5'000'000;
+  }
+  bool Probe(const Watcher&, unsigned waitMs) {
+    if (d->program_ == SimDesktop::Program::kRunning) return true;
+    if (d->program_ == SimDesktop::Program::kStopped) d->now_ += std::int64_t{waitMs} * 1000;
+    return false;
+  }
+  void PostFaded(const Watcher&, Window box) {
+    SimDesktop* desktop = d;
+    const auto window = static_cast<Hwnd>(box);
+    d->posted_.push_back([desktop, window] { desktop->controller_.OnFadedInPlace(window); });
+  }
+  std::uint32_t Now() { return static_cast<std::uint32_t>(d->now_ / 1000); }
+  void ShowMessage(Window, const wchar_t*, const wchar_t*) { d->Note("message box"); }
+  void Trace(const char* event) {
+    if (d->trace) d->trace(event);
+  }
+
+  Claim* ClaimOf(std::uint32_t token) {
+    for (Claim* c : claims) {
+      if (c->token == token) return c;
+    }
+    return nullptr;
+  }
+
+  static constexpr std::uint32_t kProgramProcess = 4242;
+  std::uint32_t tokens = 0;
+  std::vector<Claim*> claims;
+};
+
+class SimDesktop::Client {
+ public:
+  explicit Client(SimDesktop& desktop) { engine.port().d = &desktop; }
+  inclient::EnterEngine<ClientPort> engine;
 };
 
 // Handles are wide on purpose: anything that squeezes one into 32 bits breaks.
-SimDesktop::SimDesktop() : nextHandle_((Hwnd{1} << (sizeof(Hwnd) * 8 - 16)) + 0x10010) {
+SimDesktop::SimDesktop()
+    : nextHandle_((Hwnd{1} << (sizeof(Hwnd) * 8 - 16)) + 0x10010),
+      state_(std::make_unique<inclient::PublishedState>()),
+      client_(std::make_unique<Client>(*this)) {
   AddWindow(0, "#32769");  // the desktop window, found by its class
+  controller_window_ = AddWindow(0, "tovrek-vulser.hook");
+  inclient::InitState(*state_, ClientPort::kProgramProcess, controller_window_);
+  inclient::Publish(*state_, {});
 }
 
 SimDesktop::~SimDesktop() = default;
@@ -63,6 +185,12 @@ void SimDesktop::RemoveWindow(Hwnd window) {
   const auto it = windows_.find(window);
   if (it == windows_.end()) return;
   for (const Hwnd child : std::vector<Hwnd>(it->second.children)) RemoveWindow(child);
+  // Its last message passes our subclass, as WM_NCDESTROY does.
+  if (it->second.subclassed) {
+    if (auto* record = client_->engine.Find(window); record != nullptr) {
+      client_->engine.Deliver(*record, inclient::Message::kEnd, [] {});
+    }
+  }
   auto& siblings = SiblingsOf(it->second.parent);
   siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
   windows_.erase(window);
@@ -118,6 +246,11 @@ std::intptr_t SimDesktop::SendMessageA(Hwnd window, unsigned message, std::uintp
   Window& w = it->second;
   switch (message) {
     case kWmSetText:
+      // While our handlers run for a report, what they write into the
+      // client goes through our engine there, with the report's token.
+      if (controller_.Reporting() != 0 && OfClient(window)) {
+        return client_->engine.Write(controller_.ReportToken(), window, reinterpret_cast<const char*>(lParam)) ? 1 : 0;
+      }
       w.text = reinterpret_cast<const char*>(lParam);
       return 1;
     case kWmGetTextLength:
@@ -139,16 +272,14 @@ std::intptr_t SimDesktop::SendMessageA(Hwnd window, unsigned message, std::uintp
 }
 
 void SimDesktop::HandleChar(Hwnd box, std::uint32_t ch) {
-  // The hooks hear the Enter first, in their order; one that an earlier
-  // handler moved away is skipped. Other characters they never hear.
-  std::vector<SimHook*> listeners;
-  for (SimHook* hook : hooks_) {
-    if (ch == 13 && hook->Target() == box) listeners.push_back(hook);
-  }
-  for (SimHook* hook : listeners) {
-    const bool stillHere = std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end();
-    if (stillHere && hook->Target() == box && hook->OnMessage) hook->OnMessage();
-  }
+  auto* record = windows_.at(box).subclassed ? client_->engine.Find(box) : nullptr;
+  if (record == nullptr) return ClientChar(box, ch);
+  client_->engine.Deliver(*record, ch == 13 ? inclient::Message::kEnter : inclient::Message::kOther,
+                          [this, box, ch] { ClientChar(box, ch); });
+}
+
+// The client's own handling of a character in one of its boxes.
+void SimDesktop::ClientChar(Hwnd box, std::uint32_t ch) {
   const auto it = windows_.find(box);
   if (it == windows_.end() || it->second.role != Role::Input) return;
   Window& w = it->second;
@@ -273,24 +404,63 @@ Hwnd SimDesktop::DisplayOf(Hwnd document) const { return ChildWithRole(document,
 
 // ---------------------------------------------------------------- hooks
 
-std::unique_ptr<MessageHook> SimDesktop::CreateHook(const std::string&) {
-  auto hook = std::make_unique<SimHook>(*this);
-  hooks_.push_back(hook.get());
-  return hook;
+std::unique_ptr<MessageHook> SimDesktop::CreateHook(const std::string& name) { return controller_.CreateHook(name); }
+
+void SimDesktop::PutHookFirst(const MessageHook& hook) { controller_.PutFirst(hook); }
+
+bool SimDesktop::OfClient(Hwnd window) const {
+  for (Hwnd w = window; w != 0;) {
+    if (w == frame_) return true;
+    const auto it = windows_.find(w);
+    if (it == windows_.end()) return false;
+    w = it->second.parent;
+  }
+  return false;
 }
 
-void SimDesktop::PutHookFirst(const MessageHook& hook) {
-  const auto it = std::find(hooks_.begin(), hooks_.end(), &hook);
-  if (it != hooks_.end()) std::rotate(hooks_.begin(), it, it + 1);
+// Our program asks the client's engine directly, as the DLL's service
+// window would be asked: only for a window of the client.
+bool SimDesktop::Watch(Hwnd box, std::uint32_t number) {
+  if (!OfClient(box) || program_ == Program::kEnded) return false;
+  return client_->engine.Watch(box, controller_window_, ClientPort::kProgramProcess, number);
 }
 
-void SimDesktop::Unhook(SimHook* hook) { hooks_.erase(std::remove(hooks_.begin(), hooks_.end(), hook), hooks_.end()); }
+void SimDesktop::Unwatch(Hwnd box, std::uint32_t number) { client_->engine.Unwatch(box, controller_window_, number); }
+
+bool SimDesktop::DrawNumber(std::uint32_t& number) {
+  number = ++drawn_ * 2654435761U;
+  return true;
+}
+
+void SimDesktop::StopProgram() {
+  if (program_ != Program::kRunning) return;
+  program_ = Program::kStopped;
+  stoppedAt_ = now_;
+}
+
+void SimDesktop::ContinueProgram() {
+  if (program_ == Program::kStopped) program_ = Program::kRunning;
+}
+
+void SimDesktop::EndProgram() {
+  program_ = Program::kEnded;
+  posted_.clear();
+}
+
+// What the client posted to our program reaches it when its loop runs.
+void SimDesktop::DeliverPosted() {
+  if (program_ != Program::kRunning) return;
+  auto posted = std::move(posted_);
+  posted_.clear();
+  for (auto& message : posted) message();
+}
 
 // ---------------------------------------------------------------- time
 
 double SimDesktop::Now() { return static_cast<double>(now_) / 1e6; }
 
 void SimDesktop::DoEvents() {
+  DeliverPosted();
   // One pass: what is due now runs once, earliest first.
   while (!scheduled_.empty() && scheduled_.begin()->first <= now_) {
     auto action = std::move(scheduled_.begin()->second);

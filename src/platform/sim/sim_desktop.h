@@ -1,8 +1,11 @@
 // An in-memory desktop: a window tree, the chat client's windows and
-// behaviour, message hooks and simulated time. Tests and vulser-scenario run the
-// program's logic on it; nothing here touches a real window system.
+// behaviour, our code inside the client (the same engine the hook DLL
+// runs), our program's side of the hooks, and simulated time. Tests and
+// vulser-scenario run the program's logic on it; nothing here touches a real
+// window system.
 #pragma once
 
+#include "platform/hook_controller.h"
 #include "platform/message_hook.h"
 #include "platform/window_system.h"
 
@@ -17,10 +20,12 @@
 namespace vulser::sim {
 
 using platform::Hwnd;
+struct ClientPort;
 
-class SimHook;
-
-class SimDesktop final : public platform::WindowSystem, public platform::EventLoop, public platform::HookFactory {
+class SimDesktop final : public platform::WindowSystem,
+                         public platform::EventLoop,
+                         public platform::HookFactory,
+                         private platform::HookChannel {
  public:
   SimDesktop();
   ~SimDesktop() override;
@@ -38,7 +43,7 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   Hwnd AddWindow(Hwnd parent, std::string className);
   // Destroys the window and everything under it.
   void RemoveWindow(Hwnd window);
-  bool IsWindow(Hwnd window) const { return windows_.count(window) != 0; }
+  bool IsWindow(Hwnd window) override { return windows_.count(window) != 0; }
 
   // --- the chat client ---
   void StartClient();
@@ -64,9 +69,19 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   void SetOverReport(Hwnd box, int extra);
 
   // --- hooks ---
+  // Our program's hooks: the chat client runs our engine on the boxes they
+  // watch and reports to our program, one process beside the client.
   std::unique_ptr<platform::MessageHook> CreateHook(const std::string& name) override;
-  // Which hook hears a message first when several watch one window.
+  // Which of our hooks hears a report first when several watch one box.
   void PutHookFirst(const platform::MessageHook& hook);
+  // Our program's process: stopped (it takes no message until it goes
+  // on), going on, or ended (killed).
+  void StopProgram();
+  void ContinueProgram();
+  void EndProgram();
+  // Each event of an Enter inside the client, as the hook DLL's test build
+  // records them.
+  std::function<void(const std::string&)> trace;
 
   // --- time and events ---
   double Now() override;
@@ -85,7 +100,8 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   std::function<void(const std::string&)> log;
 
  private:
-  friend class SimHook;
+  class Client;
+  friend struct ClientPort;
   enum class Role { Plain, Display, Input };
   struct Window {
     Hwnd parent = 0;
@@ -95,6 +111,7 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
     Role role = Role::Plain;
     Hwnd document = 0;
     int overReport = 0;
+    bool subclassed = false;  // our engine's subclass is on it
   };
   struct Timer {
     std::function<void()> tick;
@@ -107,7 +124,15 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   Hwnd ChildWithRole(Hwnd document, Role role) const;
   void Note(const std::string& line);
   void HandleChar(Hwnd box, std::uint32_t ch);
-  void Unhook(SimHook* hook);
+  void ClientChar(Hwnd box, std::uint32_t ch);
+  bool OfClient(Hwnd window) const;
+  void DeliverPosted();
+
+  // The channel of our program's hooks to the client.
+  bool Watch(Hwnd box, std::uint32_t number) override;
+  void Unwatch(Hwnd box, std::uint32_t number) override;
+  bool DrawNumber(std::uint32_t& number) override;
+  inclient::PublishedState* State() override { return state_.get(); }
 
   std::unordered_map<Hwnd, Window> windows_;
   std::vector<Hwnd> topLevel_;
@@ -115,7 +140,15 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   Hwnd frame_ = 0, mdi_ = 0;
   std::map<std::string, Hwnd> documents_;
   std::vector<std::string> received_;
-  std::vector<SimHook*> hooks_;  // in the order they hear a message
+  enum class Program { kRunning, kStopped, kEnded };
+  Program program_ = Program::kRunning;
+  std::int64_t stoppedAt_ = 0;
+  Hwnd controller_window_ = 0;  // our program's controller
+  std::unique_ptr<inclient::PublishedState> state_;
+  std::unique_ptr<Client> client_;  // our engine in the chat client
+  platform::HookController controller_{*this};
+  std::vector<std::function<void()>> posted_;  // to our program, in order
+  std::uint32_t drawn_ = 0;
   std::int64_t now_ = 0;         // microseconds
   std::map<int, Timer> timers_;
   int nextTimer_ = 1;

@@ -2,7 +2,7 @@
 
 #include "platform/win32/deadline.h"
 #include "platform/win32/hook/hook_protocol.h"
-#include "platform/win32/hook/published_state.h"
+#include "platform/hook_controller.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_windows.h"
 #include "platform/win32/window_binding.h"
@@ -20,6 +20,7 @@ namespace vulser::win32 {
 namespace {
 
 using namespace vulser::hook;
+namespace inclient = vulser::inclient;
 
 HWND Create(const wchar_t* className, const wchar_t* title, void* object) {
   return CreateWindowExW(0, className, title, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), object);
@@ -33,148 +34,78 @@ void Unbind(HWND window) {
 
 }  // namespace
 
-class Win32Hook;
-
-// The window the DLL reports to, the section where we publish what our
-// hooks want of each box, and the bookkeeping of which of our hooks watch
-// which box: the DLL hears of a box only when the first of our hooks comes
-// to it and when the last leaves it, and never in the middle of that box's
-// report, where the auto-fade hook's detach and attach cancel out.
-class Controller {
+// The channel to our DLL in the chat client: the window the DLL reports
+// to, the controller, and the section where we publish what our hooks want
+// of each box. The controller's bookkeeping (platform/hook_controller.h)
+// decides when a box is watched.
+class Channel final : public platform::HookChannel {
  public:
-  Controller(Win32HookFactory& factory, HMODULE module, HOOKPROC proc)
-      : factory_(factory), module_(module), proc_(proc) {
+  Channel(Win32HookFactory& factory, HMODULE module, HOOKPROC proc)
+      : factory_(factory), module_(module), proc_(proc), controller_(*this) {
     window_ = Create(kControllerClass, L"", this);
     if (window_ != nullptr) CreateState();
   }
-  ~Controller() {
+  ~Channel() override {
     if (window_ != nullptr) RemovePropW(window_, kStateProperty);
     if (state_ != nullptr) UnmapViewOfFile(state_);
     if (section_ != nullptr) CloseHandle(section_);
     Unbind(window_);
   }
 
-  void Add(Win32Hook* hook) { hooks_.push_back(hook); }
-  void Remove(Win32Hook* hook) { hooks_.erase(std::remove(hooks_.begin(), hooks_.end(), hook), hooks_.end()); }
-  unsigned long NextOrder() { return ++order_; }
-  // Tells the DLL whether the box is watched, as our hooks' targets say;
-  // returns whether it is.
-  bool Sync(HWND box);
-  // Publishes what our hooks want of their boxes, as they are now.
-  void Publish();
-  // The box whose report our handlers run now, if any, and the report's token.
-  HWND Reporting() const { return reporting_; }
-  DWORD ReportToken() const { return reportToken_; }
+  platform::HookController& Controller() { return controller_; }
+
+  bool Watch(platform::Hwnd box, std::uint32_t number) override;
+  void Unwatch(platform::Hwnd box, std::uint32_t number) override;
+  bool IsWindow(platform::Hwnd window) override { return ::IsWindow(reinterpret_cast<HWND>(window)) != FALSE; }
+  bool DrawNumber(std::uint32_t& number) override {
+    DWORD drawn = 0;
+    if (!RtlGenRandom(&drawn, sizeof drawn)) return false;
+    number = drawn;
+    return true;
+  }
+  inclient::PublishedState* State() override { return state_; }
+  // Each hook has a hidden window titled with its name, which tells tools
+  // the window it watches.
+  void HookMade(platform::MessageHook& hook, const std::string& name) override {
+    hookWindows_.emplace_back(&hook, Create(kHookClass, Widen(name).c_str(), &hook));
+  }
+  void HookGone(platform::MessageHook& hook) override {
+    for (auto it = hookWindows_.begin(); it != hookWindows_.end(); ++it) {
+      if (it->first != &hook) continue;
+      Unbind(it->second);
+      hookWindows_.erase(it);
+      return;
+    }
+  }
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK HookWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
-  bool Watch(HWND box, DWORD number);
-  void Unwatch(HWND box, DWORD number);
   bool SendWatchRequest(HWND service, ULONG_PTR kind, HWND box, DWORD number, unsigned waitMs);
   bool WaitForAttached(HWND box);
-  void OnReport(HWND box, DWORD token);
-  void OnFadedInPlace(HWND box);
   void CreateState();
 
   Win32HookFactory& factory_;
   HMODULE module_;
   HOOKPROC proc_;
+  platform::HookController controller_;
   HWND window_ = nullptr;
-  std::vector<Win32Hook*> hooks_;
-  struct Watched {
-    HWND box;
-    DWORD number;  // of the attach, which its detach carries
-  };
-  std::vector<Watched> watched_;  // the boxes the DLL watches for us
-  HWND reporting_ = nullptr;   // the box whose report our handlers run now
-  DWORD reportToken_ = 0;
-  unsigned long order_ = 0;
+  std::vector<std::pair<platform::MessageHook*, HWND>> hookWindows_;
   HWND confirmed_ = nullptr;  // the box the DLL last confirmed
   bool confirmedOk_ = false;
   HANDLE section_ = nullptr;
-  PublishedState* state_ = nullptr;  // nullptr: the DLL reports every Enter to us
+  inclient::PublishedState* state_ = nullptr;
 };
 
-class Win32Hook final : public platform::MessageHook {
- public:
-  Win32Hook(Controller& controller, const std::string& name) : controller_(controller) {
-    window_ = Create(kHookClass, Widen(name).c_str(), this);
-    controller_.Add(this);
-  }
-  ~Win32Hook() override {
-    Detach();
-    controller_.Remove(this);
-    Unbind(window_);
-  }
+LRESULT CALLBACK Channel::HookWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto* hook = Bound<platform::MessageHook>(hwnd, message, lParam);
+  if (hook != nullptr && message == Registered().target) return static_cast<LRESULT>(hook->Target());
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
 
-  void Attach(platform::Hwnd window) override {
-    const HWND box = reinterpret_cast<HWND>(window);
-    if (box == target_ && box != nullptr) return;
-    Detach();
-    if (box == nullptr) return;
-    target_ = box;
-    order_ = controller_.NextOrder();
-    // Published before the DLL hears of the box.
-    controller_.Publish();
-    if (!controller_.Sync(box)) {
-      target_ = nullptr;
-      controller_.Publish();
-    }
-  }
-  void Detach() override {
-    const HWND box = std::exchange(target_, nullptr);
-    if (box == nullptr) return;
-    controller_.Publish();
-    controller_.Sync(box);
-  }
-  void ActsOnCommandsOnly() override {
-    wants_ = kReportCommands;
-    controller_.Publish();
-  }
-  void FadesInPlace(const autofade::Swatches& swatches) override {
-    wants_ = kFadeInPlace;
-    swatches_ = swatches;
-    controller_.Publish();
-  }
-  // A destroyed window is watched no more.
-  platform::Hwnd Target() const override {
-    return IsWindow(target_) ? reinterpret_cast<platform::Hwnd>(target_) : 0;
-  }
-
-  HWND target() const { return target_; }
-  unsigned long order() const { return order_; }
-  std::uint32_t wants() const { return wants_; }
-  const autofade::Swatches& swatches() const { return swatches_; }
-  // Runs one of the handlers: OnMessage or OnFadedInPlace.
-  static void Run(const std::function<void()>& handler) {
-    if (!handler) return;
-    try {
-      // A copy: the handler may re-attach this very hook.
-      const auto copy = handler;
-      copy();
-    } catch (...) {
-      // Nothing of ours may unwind into the client's window procedure.
-    }
-  }
-
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    const auto* self = Bound<Win32Hook>(hwnd, message, lParam);
-    if (self != nullptr && message == Registered().target) return static_cast<LRESULT>(self->Target());
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-
- private:
-  Controller& controller_;
-  HWND window_ = nullptr;
-  HWND target_ = nullptr;
-  unsigned long order_ = 0;
-  std::uint32_t wants_ = kReportEvery;
-  autofade::Swatches swatches_{};
-};
-
-LRESULT CALLBACK Controller::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = Bound<Controller>(hwnd, message, lParam);
+LRESULT CALLBACK Channel::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = Bound<Channel>(hwnd, message, lParam);
   const Messages& m = Registered();
   if (self != nullptr && message == m.report) {
     // Taken only with the claim in hand: a report the client gave up on
@@ -188,13 +119,13 @@ LRESULT CALLBACK Controller::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
       return 0;
     }
     ReplyMessage(kTaken);
-    self->OnReport(reinterpret_cast<HWND>(lParam), static_cast<DWORD>(wParam));
+    self->controller_.OnReport(static_cast<platform::Hwnd>(lParam), static_cast<DWORD>(wParam));
     SetEvent(claim);
     CloseHandle(claim);
     return 0;
   }
   if (self != nullptr && message == m.faded) {
-    self->OnFadedInPlace(reinterpret_cast<HWND>(wParam));
+    self->controller_.OnFadedInPlace(static_cast<platform::Hwnd>(wParam));
     return 0;
   }
   if (self != nullptr && message == m.attached) {
@@ -205,40 +136,7 @@ LRESULT CALLBACK Controller::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-void Controller::OnReport(HWND box, DWORD token) {
-  // Our hooks on that box, newest first. One detached by an earlier
-  // handler is skipped, and so is one attached again meanwhile: it hears
-  // the next Enter.
-  std::vector<std::pair<Win32Hook*, unsigned long>> turn;
-  for (Win32Hook* hook : hooks_) {
-    if (hook->target() == box) turn.emplace_back(hook, hook->order());
-  }
-  std::sort(turn.begin(), turn.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-  const HWND outerBox = std::exchange(reporting_, box);
-  const DWORD outerToken = std::exchange(reportToken_, token);
-  for (const auto& [hook, order] : turn) {
-    const bool still = std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end() && hook->target() == box &&
-                       hook->order() == order;
-    if (still) Win32Hook::Run(hook->OnMessage);
-  }
-  reporting_ = outerBox;
-  reportToken_ = outerToken;
-  Sync(box);
-}
-
-void Controller::OnFadedInPlace(HWND box) {
-  // Posted, so anyone may send it: it only runs the handler of a hook of
-  // ours that fades in that box.
-  std::vector<Win32Hook*> faders;
-  for (Win32Hook* hook : hooks_) {
-    if (hook->target() == box && (hook->wants() & kFadeInPlace) != 0) faders.push_back(hook);
-  }
-  for (Win32Hook* hook : faders) {
-    if (std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end()) Win32Hook::Run(hook->OnFadedInPlace);
-  }
-}
-
-void Controller::CreateState() {
+void Channel::CreateState() {
   // A name no other program can have taken first: one that exists already
   // is not ours.
   for (int attempt = 0; attempt < 8 && section_ == nullptr; ++attempt) {
@@ -246,58 +144,25 @@ void Controller::CreateState() {
     if (!RtlGenRandom(&token, sizeof token) || token == 0) continue;
     wchar_t name[48];
     StateSectionName(name, token);
-    section_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(PublishedState), name);
+    section_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(inclient::PublishedState),
+                                  name);
     if (section_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
       CloseHandle(std::exchange(section_, nullptr));
       continue;
     }
     if (section_ == nullptr) return;
-    state_ = static_cast<PublishedState*>(MapViewOfFile(section_, FILE_MAP_WRITE, 0, 0, sizeof(PublishedState)));
+    state_ = static_cast<inclient::PublishedState*>(
+        MapViewOfFile(section_, FILE_MAP_WRITE, 0, 0, sizeof(inclient::PublishedState)));
     if (state_ == nullptr) return;
-    InitState(*state_, GetCurrentProcessId(), reinterpret_cast<ULONG_PTR>(window_));
-    Publish();
+    inclient::InitState(*state_, GetCurrentProcessId(), reinterpret_cast<ULONG_PTR>(window_));
+    inclient::Publish(*state_, {});
     if (!SetPropW(window_, kStateProperty, reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(token)))) {
       UnmapViewOfFile(std::exchange(state_, nullptr));
     }
   }
 }
 
-void Controller::Publish() {
-  if (state_ == nullptr) return;
-  std::vector<BoxState> boxes;
-  for (const Win32Hook* hook : hooks_) {
-    if (hook->target() == nullptr) continue;
-    const auto value = static_cast<std::uint64_t>(reinterpret_cast<ULONG_PTR>(hook->target()));
-    auto it = std::find_if(boxes.begin(), boxes.end(), [value](const BoxState& b) { return b.box == value; });
-    if (it == boxes.end()) it = boxes.insert(boxes.end(), BoxState{value, 0, 0, {}});
-    it->wants |= hook->wants();
-    if ((hook->wants() & kFadeInPlace) != 0) it->swatches = hook->swatches();
-  }
-  hook::Publish(*state_, boxes);
-}
-
-bool Controller::Sync(HWND box) {
-  watched_.erase(std::remove_if(watched_.begin(), watched_.end(), [](const Watched& w) { return !IsWindow(w.box); }),
-                 watched_.end());
-  const bool wanted =
-      std::any_of(hooks_.begin(), hooks_.end(), [box](const Win32Hook* hook) { return hook->target() == box; });
-  const auto it = std::find_if(watched_.begin(), watched_.end(), [box](const Watched& w) { return w.box == box; });
-  const bool watched = it != watched_.end();
-  // The box whose report runs is settled when the report ends.
-  if (wanted == watched || box == reporting_) return watched;
-  if (!wanted) {
-    const DWORD number = it->number;
-    watched_.erase(it);
-    Unwatch(box, number);
-    return false;
-  }
-  DWORD number = 0;
-  if (!RtlGenRandom(&number, sizeof number) || !Watch(box, number)) return false;
-  watched_.push_back({box, number});
-  return true;
-}
-
-bool Controller::WaitForAttached(HWND box) {
+bool Channel::WaitForAttached(HWND box) {
   const Messages& m = Registered();
   const bool sameThread = GetWindowThreadProcessId(box, nullptr) == GetCurrentThreadId();
   const Deadline deadline(kAttachWaitMs);
@@ -314,7 +179,7 @@ bool Controller::WaitForAttached(HWND box) {
   }
 }
 
-bool Controller::SendWatchRequest(HWND service, ULONG_PTR kind, HWND box, DWORD number, unsigned waitMs) {
+bool Channel::SendWatchRequest(HWND service, ULONG_PTR kind, HWND box, DWORD number, unsigned waitMs) {
   WatchRequest request{reinterpret_cast<ULONG_PTR>(window_), reinterpret_cast<ULONG_PTR>(box), number};
   COPYDATASTRUCT copy{kind, sizeof request, &request};
   DWORD_PTR answer = 0;
@@ -324,7 +189,8 @@ bool Controller::SendWatchRequest(HWND service, ULONG_PTR kind, HWND box, DWORD 
          answer == static_cast<DWORD_PTR>(kWatching);
 }
 
-bool Controller::Watch(HWND box, DWORD number) {
+bool Channel::Watch(platform::Hwnd window, std::uint32_t number) {
+  const auto box = reinterpret_cast<HWND>(window);
   if (window_ == nullptr || proc_ == nullptr) return false;
   const DWORD thread = GetWindowThreadProcessId(box, nullptr);
   if (thread == 0) return false;
@@ -353,13 +219,14 @@ bool Controller::Watch(HWND box, DWORD number) {
   // If the request is still queued, this undoes it when it comes.
   PostMessageW(box, m.detach, controller, number);
   // A box that is gone or whose client hangs says nothing about hooks.
-  if (IsWindow(box) && !IsHungAppWindow(box)) factory_.Refused(error);
+  if (::IsWindow(box) && !IsHungAppWindow(box)) factory_.Refused(error);
   return false;
 }
 
-void Controller::Unwatch(HWND box, DWORD number) {
+void Channel::Unwatch(platform::Hwnd window, std::uint32_t number) {
   // A client that is gone or hung is left to the DLL, which notices when our
   // process goes.
+  const auto box = reinterpret_cast<HWND>(window);
   SendWatchRequest(ServiceWindow(GetWindowThreadProcessId(box, nullptr)), kDetachData, box, number, kDetachWaitMs);
 }
 
@@ -414,8 +281,8 @@ void LetClientMessagesIn() {
 }  // namespace
 
 Win32HookFactory::Win32HookFactory() {
-  RegisterClass(kControllerClass, Controller::WindowProc);
-  RegisterClass(kHookClass, Win32Hook::WindowProc);
+  RegisterClass(kControllerClass, Channel::WindowProc);
+  RegisterClass(kHookClass, Channel::HookWindowProc);
   const std::wstring path = BesideExecutable(kDllName);
   // Never through the search order: only the file beside us.
   HMODULE module = path.empty() ? nullptr : LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -430,17 +297,17 @@ Win32HookFactory::Win32HookFactory() {
     return;
   }
   LetClientMessagesIn();
-  controller_ = std::make_unique<Controller>(*this, module, reinterpret_cast<HOOKPROC>(proc_));
+  channel_ = std::make_unique<Channel>(*this, module, reinterpret_cast<HOOKPROC>(proc_));
 }
 
 Win32HookFactory::~Win32HookFactory() {
-  controller_.reset();
+  channel_.reset();
   if (module_ != nullptr) FreeLibrary(static_cast<HMODULE>(module_));
 }
 
 std::unique_ptr<platform::MessageHook> Win32HookFactory::CreateHook(const std::string& name) {
-  if (controller_ == nullptr) return std::make_unique<InertHook>();
-  return std::make_unique<Win32Hook>(*controller_, name);
+  if (channel_ == nullptr) return std::make_unique<InertHook>();
+  return channel_->Controller().CreateHook(name);
 }
 
 void Win32HookFactory::Refused(unsigned long error) {
@@ -473,8 +340,8 @@ DWORD WINAPI SendRemoteMessage(void* data) {
 
 // The DLL's service window in the client thread whose report our handlers
 // run now, and that thread; 0 when there is none.
-HWND ReportingService(const Controller* controller, DWORD& thread) {
-  const HWND box = controller != nullptr ? controller->Reporting() : nullptr;
+HWND ReportingService(Channel* channel, DWORD& thread) {
+  const auto box = channel != nullptr ? reinterpret_cast<HWND>(channel->Controller().Reporting()) : nullptr;
   thread = box != nullptr ? GetWindowThreadProcessId(box, nullptr) : 0;
   return thread != 0 ? ServiceWindow(thread) : nullptr;
 }
@@ -491,10 +358,10 @@ bool CopyInto(wchar_t (&to)[N], const std::wstring& from) {
 
 bool Win32HookFactory::ShowMessageInReportingClient(const std::wstring& text, const std::wstring& title) {
   DWORD client = 0;
-  const HWND service = ReportingService(controller_.get(), client);
+  const HWND service = ReportingService(channel_.get(), client);
   if (service == nullptr) return false;
   RemoteMessage call{service, {}, 0};
-  call.request.token = controller_->ReportToken();
+  call.request.token = channel_->Controller().ReportToken();
   if (!CopyInto(call.request.title, title) || !CopyInto(call.request.text, text)) return false;
   const HANDLE thread = CreateThread(nullptr, 0, SendRemoteMessage, &call, 0, nullptr);
   if (thread == nullptr) return false;
@@ -525,12 +392,12 @@ void Win32HookFactory::RouteReportWrites(Win32WindowSystem& windows) {
 
 bool Win32HookFactory::WriteInReportingClient(platform::Hwnd window, const char* ansi, std::intptr_t& written) {
   DWORD thread = 0;
-  const HWND service = ReportingService(controller_.get(), thread);
+  const HWND service = ReportingService(channel_.get(), thread);
   if (service == nullptr || ansi == nullptr ||
       GetWindowThreadProcessId(reinterpret_cast<HWND>(window), nullptr) != thread) {
     return false;
   }
-  const WriteRequest request{controller_->ReportToken(), static_cast<ULONG64>(window)};
+  const WriteRequest request{channel_->Controller().ReportToken(), static_cast<ULONG64>(window)};
   std::string data(reinterpret_cast<const char*>(&request), sizeof request);
   data.append(ansi).push_back('\0');
   COPYDATASTRUCT copy{kWriteTextData, static_cast<DWORD>(data.size()), data.data()};

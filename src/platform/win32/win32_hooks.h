@@ -13,7 +13,7 @@
 
 namespace vulser::win32 {
 
-class Controller;
+class Channel;
 
 class Win32HookFactory final : public platform::HookFactory {
  public:
@@ -44,7 +44,7 @@ class Win32HookFactory final : public platform::HookFactory {
   std::function<void(const std::string& why)> onRefused;
 
  private:
-  friend class Controller;
+  friend class Channel;
   void Refused(unsigned long error);
   // False when no report is being handled for that window's thread (nothing
   // done); else true, with `written` telling whether the client took it.
@@ -54,7 +54,7 @@ class Win32HookFactory final : public platform::HookFactory {
   void* module_ = nullptr;  // HMODULE
   void* proc_ = nullptr;    // HOOKPROC
   std::string error_;
-  std::unique_ptr<Controller> controller_;
+  std::unique_ptr<Channel> channel_;
 };
 
 }  // namespace vulser::win32

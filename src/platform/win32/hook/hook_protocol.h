@@ -65,7 +65,7 @@ inline constexpr wchar_t kReportMessage[] = L"tovrek-vulser.report";
 inline constexpr long kTaken = 0x7674;
 
 // Our program publishes what its hooks want of each box in a section of
-// shared memory (published_state.h) named StateSectionName(token); the
+// shared memory (platform/inclient/published_state.h) named StateSectionName(token); the
 // token, drawn at random, is the controller window's property of this name.
 // The DLL maps the section read-only when the controller first watches a
 // box. In a box where the program's auto-fade is on, the DLL fades an
@@ -77,11 +77,6 @@ inline constexpr wchar_t kFadedMessage[] = L"tovrek-vulser.faded";
 inline void StateSectionName(wchar_t (&name)[48], DWORD token) {
   wsprintfW(name, L"Local\\tovrek-vulser.state.%08lX", token);
 }
-// The longest line the DLL fades in place, in the box's 8-bit characters:
-// the room's input box takes 92 from the keyboard; this leaves room for
-// text that other programs put there. A longer line goes out as typed.
-inline constexpr int kMaxFadedLine = 1024;
-
 // Sent to the service window as WM_COPYDATA while the controller handles a
 // report from that thread, with that report's token: the DLL shows one
 // message box there, owned by the box's top-level window, and answers
@@ -136,18 +131,6 @@ inline void ReportEventName(wchar_t (&name)[48], DWORD token) {
   wsprintfW(name, L"Local\\tovrek-vulser.report.%08lX", token);
 }
 
-// How long the client waits on us. The reports of one Enter must be taken
-// within kTakeReportMs in all; then the client waits until the handlers are
-// done, while our program lives and keeps taking messages (checked every
-// kHungPollMs with the platform's own hung-window test), for
-// kReportLimitMs at the most, not counting the time the user reads a
-// command list the handlers asked for. An owner that did not take a report
-// in time is frozen to the client: its later Enters are reported only if it
-// answers a WM_NULL within kFrozenProbeMs.
-inline constexpr unsigned kTakeReportMs = 2000;
-inline constexpr unsigned kReportLimitMs = 5000;
-inline constexpr unsigned kHungPollMs = 100;
-inline constexpr unsigned kFrozenProbeMs = 200;
 // How long our program waits for the DLL to confirm an attach or a detach.
 inline constexpr unsigned kAttachWaitMs = 5000;
 inline constexpr unsigned kDetachWaitMs = 2000;

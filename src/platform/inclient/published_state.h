@@ -22,7 +22,7 @@
 #include <cstring>
 #include <span>
 
-namespace vulser::hook {
+namespace vulser::inclient {
 
 enum Wants : std::uint32_t {
   kReportEvery = 1,     // every Enter, whatever the line
@@ -84,11 +84,19 @@ inline void Publish(PublishedState& s, std::span<const BoxState> boxes) {
 
 enum class Lookup { kFound, kNotPublished, kUntrusted };
 
+// Runs nothing: what a reader does between its copy of a slot and its
+// check that the slot did not change meanwhile.
+struct NoInterleave {
+  void operator()() const {}
+};
+
 // What the program that owns `process` and `controller` publishes for the
 // box. kUntrusted: a section that is not such a program's, or that changed
-// under every attempt to read it.
-inline Lookup Find(const PublishedState& s, std::uint32_t process, std::uint64_t controller, std::uint64_t box,
-                   BoxState& out) {
+// under every attempt to read it. `between` runs after each read of a
+// slot's count, before its boxes are copied: tests put a writer there.
+template <class Between = NoInterleave>
+Lookup Find(const PublishedState& s, std::uint32_t process, std::uint64_t controller, std::uint64_t box,
+            BoxState& out, Between between = {}) {
   if (s.magic != PublishedState::kMagic || s.version != PublishedState::kVersion ||
       s.size != sizeof(PublishedState) || s.process != process || s.controller != controller) {
     return Lookup::kUntrusted;
@@ -100,6 +108,7 @@ inline Lookup Find(const PublishedState& s, std::uint32_t process, std::uint64_t
     const std::uint32_t before = slot.sequence.load(std::memory_order_acquire);
     if (before % 2 != 0) continue;
     const std::uint32_t count = slot.count;
+    between();
     bool found = false;
     for (std::uint32_t i = 0; i < count && i < kMaxPublishedBoxes && !found; ++i) {
       std::memcpy(&out, &slot.boxes[i], sizeof out);
@@ -113,4 +122,4 @@ inline Lookup Find(const PublishedState& s, std::uint32_t process, std::uint64_t
   return Lookup::kUntrusted;
 }
 
-}  // namespace vulser::hook
+}  // namespace vulser::inclient

@@ -1,0 +1,160 @@
+#include "platform/hook_controller.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vulser::platform {
+
+using inclient::BoxState;
+
+class HookController::Hook final : public MessageHook {
+ public:
+  Hook(HookController& controller, const std::string& name) : controller_(controller) {
+    controller_.hooks_.push_back(this);
+    controller_.channel_.HookMade(*this, name);
+  }
+  ~Hook() override {
+    Detach();
+    controller_.channel_.HookGone(*this);
+    controller_.Remove(this);
+  }
+
+  void Attach(Hwnd box) override {
+    if (box == target_ && box != 0) return;
+    Detach();
+    if (box == 0) return;
+    target_ = box;
+    order_ = ++controller_.order_;
+    // Published before the client hears of the box.
+    controller_.Publish();
+    if (!controller_.Sync(box)) {
+      target_ = 0;
+      controller_.Publish();
+    }
+  }
+  void Detach() override {
+    const Hwnd box = std::exchange(target_, 0);
+    if (box == 0) return;
+    controller_.Publish();
+    controller_.Sync(box);
+  }
+  void ActsOnCommandsOnly() override {
+    wants_ = inclient::kReportCommands;
+    controller_.Publish();
+  }
+  void FadesInPlace(const autofade::Swatches& swatches) override {
+    wants_ = inclient::kFadeInPlace;
+    swatches_ = swatches;
+    controller_.Publish();
+  }
+  // A destroyed window is watched no more.
+  Hwnd Target() const override { return controller_.channel_.IsWindow(target_) ? target_ : 0; }
+
+  Hwnd target() const { return target_; }
+  unsigned long order() const { return order_; }
+  std::uint32_t wants() const { return wants_; }
+  const autofade::Swatches& swatches() const { return swatches_; }
+
+ private:
+  HookController& controller_;
+  Hwnd target_ = 0;
+  unsigned long order_ = 0;
+  std::uint32_t wants_ = inclient::kReportEvery;
+  autofade::Swatches swatches_{};
+};
+
+namespace {
+
+// Runs one of a hook's handlers. A copy: the handler may attach this very
+// hook again. Nothing of ours unwinds into the client's Enter.
+void Run(const std::function<void()>& handler) {
+  if (!handler) return;
+  try {
+    const auto copy = handler;
+    copy();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<MessageHook> HookController::CreateHook(const std::string& name) {
+  return std::make_unique<Hook>(*this, name);
+}
+
+void HookController::Remove(Hook* hook) {
+  hooks_.erase(std::remove(hooks_.begin(), hooks_.end(), hook), hooks_.end());
+  if (first_ == hook) first_ = nullptr;
+}
+
+void HookController::OnReport(Hwnd box, std::uint32_t token) {
+  std::vector<std::pair<Hook*, unsigned long>> turn;
+  for (Hook* hook : hooks_) {
+    if (hook->target() == box) turn.emplace_back(hook, hook->order());
+  }
+  std::sort(turn.begin(), turn.end(), [this](const auto& a, const auto& b) {
+    if ((a.first == first_) != (b.first == first_)) return a.first == first_;
+    return a.second > b.second;
+  });
+  const Hwnd outerBox = std::exchange(reporting_, box);
+  const std::uint32_t outerToken = std::exchange(reportToken_, token);
+  for (const auto& [hook, order] : turn) {
+    const bool still = std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end() && hook->target() == box &&
+                       hook->order() == order;
+    if (still) Run(hook->OnMessage);
+  }
+  reporting_ = outerBox;
+  reportToken_ = outerToken;
+  Sync(box);
+}
+
+void HookController::OnFadedInPlace(Hwnd box) {
+  // Anyone may say so: it only runs the handler of a hook of ours that fades
+  // in that box.
+  std::vector<Hook*> faders;
+  for (Hook* hook : hooks_) {
+    if (hook->target() == box && (hook->wants() & inclient::kFadeInPlace) != 0) faders.push_back(hook);
+  }
+  for (Hook* hook : faders) {
+    if (std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end()) Run(hook->OnFadedInPlace);
+  }
+}
+
+void HookController::Publish() {
+  inclient::PublishedState* state = channel_.State();
+  if (state == nullptr) return;
+  std::vector<BoxState> boxes;
+  for (const Hook* hook : hooks_) {
+    if (hook->target() == 0) continue;
+    const auto value = static_cast<std::uint64_t>(hook->target());
+    auto it = std::find_if(boxes.begin(), boxes.end(), [value](const BoxState& b) { return b.box == value; });
+    if (it == boxes.end()) it = boxes.insert(boxes.end(), BoxState{value, 0, 0, {}});
+    it->wants |= hook->wants();
+    if ((hook->wants() & inclient::kFadeInPlace) != 0) it->swatches = hook->swatches();
+  }
+  inclient::Publish(*state, boxes);
+}
+
+bool HookController::Sync(Hwnd box) {
+  watched_.erase(std::remove_if(watched_.begin(), watched_.end(),
+                                [this](const Watched& w) { return !channel_.IsWindow(w.box); }),
+                 watched_.end());
+  const bool wanted = std::any_of(hooks_.begin(), hooks_.end(), [box](const Hook* h) { return h->target() == box; });
+  const auto it = std::find_if(watched_.begin(), watched_.end(), [box](const Watched& w) { return w.box == box; });
+  const bool watched = it != watched_.end();
+  // The box whose report runs is settled when the report ends: the
+  // auto-fade's detach and attach there cancel out.
+  if (wanted == watched || box == reporting_) return watched;
+  if (!wanted) {
+    const std::uint32_t number = it->number;
+    watched_.erase(it);
+    channel_.Unwatch(box, number);
+    return false;
+  }
+  std::uint32_t number = 0;
+  if (!channel_.DrawNumber(number) || !channel_.Watch(box, number)) return false;
+  watched_.push_back({box, number});
+  return true;
+}
+
+}  // namespace vulser::platform

@@ -1,0 +1,83 @@
+// Our program's side of the hooks on the chat client's boxes: the hook
+// objects, what they want of each box published for the code inside the
+// client (platform/inclient/published_state.h), the client told to watch a
+// box when the first of our hooks comes to it and to stop when the last
+// leaves it, and the handlers run, newest attached first, for each report
+// the client sends. The same for real windows and the in-memory desktop;
+// what differs is the channel to the client.
+#pragma once
+
+#include "platform/inclient/published_state.h"
+#include "platform/message_hook.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vulser::platform {
+
+class HookChannel {
+ public:
+  virtual ~HookChannel() = default;
+  // Asks the client to watch the box for us, with a number of this attach
+  // that only its detach carries; whether it does.
+  virtual bool Watch(Hwnd box, std::uint32_t number) = 0;
+  virtual void Unwatch(Hwnd box, std::uint32_t number) = 0;
+  virtual bool IsWindow(Hwnd window) = 0;
+  // Draws a number nobody else can guess; false when none could be drawn.
+  virtual bool DrawNumber(std::uint32_t& number) = 0;
+  // Where we publish; nullptr when we cannot (the client then reports every
+  // Enter to us).
+  virtual inclient::PublishedState* State() = 0;
+  // A hook object was made or goes, for tools that look at us from outside.
+  virtual void HookMade(MessageHook& /*hook*/, const std::string& /*name*/) {}
+  virtual void HookGone(MessageHook& /*hook*/) {}
+};
+
+class HookController {
+ public:
+  explicit HookController(HookChannel& channel) : channel_(channel) {}
+  HookController(const HookController&) = delete;
+  HookController& operator=(const HookController&) = delete;
+
+  std::unique_ptr<MessageHook> CreateHook(const std::string& name);
+
+  // A report of an Enter in the box: the handlers of our hooks there,
+  // newest first. One detached by an earlier handler is skipped, and so is
+  // one attached again meanwhile: it hears the next Enter.
+  void OnReport(Hwnd box, std::uint32_t token);
+  // The client faded a line in the box itself: the auto-fade's return.
+  void OnFadedInPlace(Hwnd box);
+  // The box whose report our handlers run now (0 for none), and its token.
+  Hwnd Reporting() const { return reporting_; }
+  std::uint32_t ReportToken() const { return reportToken_; }
+
+  // Which hook's handler runs first when several of ours watch one box (the
+  // newest attached, unless this names one).
+  void PutFirst(const MessageHook& hook) { first_ = &hook; }
+
+ private:
+  class Hook;
+  friend class Hook;
+  // Publishes what our hooks want of their boxes, as they are now.
+  void Publish();
+  // Tells the client whether the box is watched, as our hooks' targets say;
+  // returns whether it is.
+  bool Sync(Hwnd box);
+  void Remove(Hook* hook);
+
+  HookChannel& channel_;
+  std::vector<Hook*> hooks_;
+  struct Watched {
+    Hwnd box;
+    std::uint32_t number;  // of the attach, which its detach carries
+  };
+  std::vector<Watched> watched_;  // the boxes the client watches for us
+  Hwnd reporting_ = 0;
+  std::uint32_t reportToken_ = 0;
+  unsigned long order_ = 0;
+  const MessageHook* first_ = nullptr;
+};
+
+}  // namespace vulser::platform
