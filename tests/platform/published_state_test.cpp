@@ -87,6 +87,25 @@ TEST_F(PublishedStateTest, AWriterStoppedHalfwayLeavesTheLastStateWhole) {
   EXPECT_EQ(found.swatches[0].red, 7);
 }
 
+// The writer comes back to the slot a reader is copying: twice between the
+// reader's look at the box count and its copy of the boxes. The reader must
+// notice and read again, never mixing the two states.
+TEST_F(PublishedStateTest, AReaderOvertakenInTheMiddleOfItsCopyReadsAgain) {
+  const BoxState before[] = {Box(kBox, kReportCommands, 1)};
+  Publish(*state, before);
+  const BoxState after[] = {Box(kBox + 1, kReportEvery, 2), Box(kBox, kFadeInPlace, 3)};
+  int writes = 0;
+  BoxState found;
+  const Lookup lookup = vulser::inclient::Find(*state, kProcess, kController, kBox, found, [&] {
+    if (writes++ > 0) return;
+    Publish(*state, after);
+    Publish(*state, after);
+  });
+  ASSERT_EQ(lookup, Lookup::kFound) << "the box was published all along";
+  EXPECT_EQ(found.wants, kFadeInPlace);
+  EXPECT_EQ(found.swatches[0].red, 3);
+}
+
 TEST_F(PublishedStateTest, AReaderRacingTheWriterSeesOnlyWholeStates) {
   // Every state the writer publishes has one shade throughout.
   const auto publish = [this](std::int16_t shade) {

@@ -1,14 +1,16 @@
 // The events of one Enter inside the chat client, as the hook DLL's test
-// build records them, per case, against the table below: a change in what
-// passes between the client and our program on an Enter shows here as a
-// difference. Runs in bin/traced, beside that DLL and copies of our program
-// and the stand-in client. Prints "N passed, N failed".
+// build records them, per case, against the table that the native tests
+// play on the in-memory desktop (tests/shared/enter_cases.h): a change in
+// what passes between the client and our program on an Enter shows here as
+// a difference. Runs in bin/traced, beside that DLL and copies of our
+// program and the stand-in client. Prints "N passed, N failed".
 #include "check.h"
 #include "hook_owner.h"
 #include "platform/chat_client_classes.h"
 #include "platform/win32/hook/hook_protocol.h"
 #include "platform/win32/win32_windows.h"
 #include "real_app.h"
+#include "shared/enter_cases.h"
 #include "standin_driver.h"
 
 #include <windows.h>
@@ -21,27 +23,6 @@ namespace {
 
 using vulser::check::Check;
 using vulser::check::WaitUntil;
-
-struct Case {
-  const char* what;
-  const char* typed;
-  std::vector<std::string> events;
-};
-
-// Our program with its command hook on the room's box, then "/auto on".
-const Case kCases[] = {
-    {"a command, auto-fade off", "/auto on\r",
-     {"enter", "report", "taken", "write", "write", "done", "box had the Enter"}},
-    {"an ordinary line, auto-fade on", "hello\r", {"enter", "faded in place", "box had the Enter", "faded posted"}},
-    {"a line with chat HTML", "<a href=x>here</a>\r", {"enter", "left alone", "box had the Enter"}},
-    {"a command, auto-fade on", "/two\r",
-     {"enter", "left alone", "report", "taken", "write", "write", "done", "box had the Enter"}},
-    {"\"/help\"", "/help\r",
-     {"enter", "left alone", "report", "taken", "message box shown", "message box closed", "write", "write", "done",
-      "box had the Enter"}},
-};
-// Then our program is killed.
-const Case kGone = {"our program gone", "after\r", {"enter", "owner gone", "box had the Enter"}};
 
 std::vector<std::string> ReadEvents(const std::wstring& path) {
   std::vector<std::string> events;
@@ -83,7 +64,7 @@ void CloseClientMessageBox() {
   }
 }
 
-void Play(vulser::standin::Driver& client, const std::wstring& trace, const Case& c) {
+void Play(vulser::standin::Driver& client, const std::wstring& trace, const vulser::cases::EnterCase& c) {
   DeleteFileW(trace.c_str());
   Check(client.Type(c.typed, 60, CloseClientMessageBox), std::string(c.what) + ": the client takes the line");
   const auto got = ReadEvents(trace);
@@ -124,10 +105,12 @@ int main() {
     app.Start();
     const DWORD program = GetProcessId(static_cast<HANDLE>(app.Process()));
     Check(WaitUntil([program] { return CommandHookOn(program); }), "the program's command hook watches the room");
-    for (const Case& c : kCases) Play(client, trace, c);
+    for (const auto& c : vulser::cases::EnterCases()) {
+      if (c.real) Play(client, trace, c);
+    }
     TerminateProcess(static_cast<HANDLE>(app.Process()), 1);
     Check(WaitUntil([&app] { return app.Ended(); }), "the program ended");
-    Play(client, trace, kGone);
+    Play(client, trace, vulser::cases::kOwnerGone);
   }
   DeleteFileW(trace.c_str());
   return vulser::check::Report();

@@ -5,6 +5,7 @@
 // start of vulser.exe. Prints "N passed, N failed".
 #include "check.h"
 #include "hook_owner.h"
+#include "platform/inclient/enter_engine.h"
 #include "platform/win32/hook/hook_protocol.h"
 #include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_hooks.h"
@@ -110,8 +111,8 @@ double NewestHeldMs(const Driver& client) {
 // goes as typed; thawed, the owner takes commands again and the next line
 // is faded with the colours they gave.
 void CheckFrozenOwner(Driver& client) {
-  using vulser::hook::kFrozenProbeMs;
-  using vulser::hook::kTakeReportMs;
+  using vulser::inclient::kFrozenProbeMs;
+  using vulser::inclient::kTakeReportMs;
   Owner owner = StartOwner("both");
   Check(client.Type("abcd\r", 30) && Faded(Newest(client)), "a live owner fades the line");
   const std::string live = Newest(client);
@@ -225,7 +226,7 @@ void CheckStalledOwner(Driver& client) {
   Owner owner = StartOwner("stall");
   Check(client.Type("/save late\r", 60) && Newest(client) == "/save late", "a stalled report: the line goes as typed");
   const double held = NewestHeldMs(client);
-  Check(held >= 0 && held < vulser::hook::kReportLimitMs + 3000.0,
+  Check(held >= 0 && held < vulser::inclient::kReportLimitMs + 3000.0,
         "a stalled report holds the client within its limit, held " + std::to_string(held) + " ms");
   GoOnLate(client, owner, "a given-up report");
   Check(client.Type("\r", 30) && Newest(client) == "next", "the next line goes as typed");

@@ -38,6 +38,7 @@ struct ClientPort {
   struct Claim {
     bool signalled = false;
     std::uint32_t token = 0;
+    Window box = 0;  // of a report taken, whose handlers have yet to run
   };
   class Text {
    public:
@@ -85,13 +86,14 @@ struct ClientPort {
   void SetText(Window window, const char* ansi) { d->SetText(static_cast<Hwnd>(window), ansi); }
 
   bool OpenClaim(Claim& claim, std::uint32_t& token) {
-    token = ++tokens;
-    claim = Claim{true, token};
+    // Drawn at random in the client: here a sequence nobody can count on.
+    token = (++tokens * 2654435761U) ^ 0x5bd1e995U;
+    claim = Claim{true, token, 0};
     claims.push_back(&claim);
     return true;
   }
-  // Our program, unless stopped or ended, takes the report at once and runs
-  // its handlers, which end before the answer.
+  // Our program, unless stopped or ended, takes the report at once, and
+  // runs its handlers while the client waits for their end.
   inclient::Answer SendReport(const Watcher&, std::uint32_t token, Window box, unsigned waitMs) {
     if (d->program_ == SimDesktop::Program::kEnded) return inclient::Answer::kNoAnswer;
     if (d->program_ == SimDesktop::Program::kStopped) {
@@ -101,12 +103,15 @@ struct ClientPort {
     Claim* claim = ClaimOf(token);
     if (claim == nullptr || !claim->signalled) return inclient::Answer::kRefused;
     claim->signalled = false;
-    d->controller_.OnReport(static_cast<Hwnd>(box), token);
-    claim->signalled = true;
+    claim->box = box;
     return inclient::Answer::kTaken;
   }
   bool TakeBackClaim(Claim& claim) { return std::exchange(claim.signalled, false); }
   inclient::WaitStep WaitForDone(Claim& claim, const Watcher&, unsigned waitMs) {
+    if (claim.box != 0 && d->program_ == SimDesktop::Program::kRunning) {
+      d->controller_.OnReport(static_cast<Hwnd>(std::exchange(claim.box, 0)), claim.token);
+      claim.signalled = true;
+    }
     if (std::exchange(claim.signalled, false)) return inclient::WaitStep::kDone;
     if (d->program_ == SimDesktop::Program::kEnded) return inclient::WaitStep::kGone;
     d->now_ += std::int64_t{waitMs} * 1000;
@@ -128,7 +133,9 @@ struct ClientPort {
     d->posted_.push_back([desktop, window] { desktop->controller_.OnFadedInPlace(window); });
   }
   std::uint32_t Now() { return static_cast<std::uint32_t>(d->now_ / 1000); }
-  void ShowMessage(Window, const wchar_t*, const wchar_t*) { d->Note("message box"); }
+  void ShowMessage(Window, const wchar_t*, const wchar_t*) {
+    if (d->showing_ != nullptr) (*d->showing_)();
+  }
   void Trace(const char* event) {
     if (d->trace) d->trace(event);
   }
@@ -428,8 +435,38 @@ bool SimDesktop::Watch(Hwnd box, std::uint32_t number) {
 void SimDesktop::Unwatch(Hwnd box, std::uint32_t number) { client_->engine.Unwatch(box, controller_window_, number); }
 
 bool SimDesktop::DrawNumber(std::uint32_t& number) {
-  number = ++drawn_ * 2654435761U;
+  number = static_cast<std::uint32_t>(numbers_());
   return true;
+}
+
+void SimDesktop::ShowMessage(const std::function<void()>& show) {
+  if (controller_.Reporting() == 0) return show();
+  const auto* outer = std::exchange(showing_, &show);
+  client_->engine.ShowMessage(controller_.ReportToken(), L"", L"");
+  showing_ = outer;
+}
+
+bool SimDesktop::StrangerWatch(Hwnd box, Hwnd controller, std::uint32_t number) {
+  if (!OfClient(box)) return false;
+  // The process that owns the window named, as the client finds it.
+  const std::uint32_t process = controller == controller_window_ ? ClientPort::kProgramProcess : 7;
+  return client_->engine.Watch(box, controller, process, number);
+}
+
+void SimDesktop::StrangerUnwatch(Hwnd box, Hwnd controller, std::uint32_t number) {
+  client_->engine.Unwatch(box, controller, number);
+}
+
+bool SimDesktop::StrangerWrite(std::uint32_t token, Hwnd window, const std::string& ansi) {
+  return client_->engine.Write(token, window, ansi.c_str());
+}
+
+bool SimDesktop::StrangerShowMessage(std::uint32_t token) {
+  const std::function<void()> show = [this] { Note("a stranger's message box"); };
+  const auto* outer = std::exchange(showing_, &show);
+  const bool shown = client_->engine.ShowMessage(token, L"", L"");
+  showing_ = outer;
+  return shown;
 }
 
 void SimDesktop::StopProgram() {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -79,9 +80,26 @@ class SimDesktop final : public platform::WindowSystem,
   void StopProgram();
   void ContinueProgram();
   void EndProgram();
+  // A message box of our program: while our handlers run for a report, it
+  // shows in the client, as our engine there allows (once per report);
+  // otherwise as our own. `show` is the box, shown and read.
+  void ShowMessage(const std::function<void()>& show);
   // Each event of an Enter inside the client, as the hook DLL's test build
   // records them.
   std::function<void(const std::string&)> trace;
+
+  // --- another program of the user's, which finds windows and sends them
+  // requests, as any program can ---
+  // Asks our engine in the client to watch the box for the controller given,
+  // or to stop, with a number of the stranger's choosing.
+  bool StrangerWatch(Hwnd box, Hwnd controller, std::uint32_t number);
+  void StrangerUnwatch(Hwnd box, Hwnd controller, std::uint32_t number);
+  // A write or a message box in the client with a report's token, guessed.
+  bool StrangerWrite(std::uint32_t token, Hwnd window, const std::string& ansi);
+  bool StrangerShowMessage(std::uint32_t token);
+  Hwnd ControllerWindow() const { return controller_window_; }
+  // What our program publishes, for tests that spoil it.
+  inclient::PublishedState& Published() { return *state_; }
 
   // --- time and events ---
   double Now() override;
@@ -148,7 +166,8 @@ class SimDesktop final : public platform::WindowSystem,
   std::unique_ptr<Client> client_;  // our engine in the chat client
   platform::HookController controller_{*this};
   std::vector<std::function<void()>> posted_;  // to our program, in order
-  std::uint32_t drawn_ = 0;
+  std::mt19937 numbers_{20261214};  // the attach numbers, which nobody else knows
+  const std::function<void()>* showing_ = nullptr;  // the message box the client shows now
   std::int64_t now_ = 0;         // microseconds
   std::map<int, Timer> timers_;
   int nextTimer_ = 1;

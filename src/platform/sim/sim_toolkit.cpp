@@ -213,8 +213,10 @@ std::string SimToolkit::InputBox(const std::string& prompt, const std::string& t
 }
 
 void SimToolkit::ShowMessage(const std::string& text) {
-  messages_.push_back(text);
-  if (whileMessageShown) whileMessageShown();
+  desktop_.ShowMessage([this, &text] {
+    messages_.push_back(text);
+    if (whileMessageShown) whileMessageShown();
+  });
 }
 
 }  // namespace vulser::sim

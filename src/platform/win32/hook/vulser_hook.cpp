@@ -348,14 +348,6 @@ bool IsController(HWND window, DWORD* processId) {
          GetClassNameW(window, name, 64) > 0 && lstrcmpW(name, kControllerClass) == 0 && RunsBesideUs(*processId);
 }
 
-// The controller must be a live window of our class in another process
-// that runs our program.
-bool IsController(HWND window, DWORD* processId) {
-  wchar_t name[64] = {};
-  return GetWindowThreadProcessId(window, processId) != 0 && *processId != GetCurrentProcessId() &&
-         GetClassNameW(window, name, 64) > 0 && lstrcmpW(name, kControllerClass) == 0 && RunsBesideUs(*processId);
-}
-
 bool OfThisThread(HWND window) { return GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId(); }
 
 // The box, of this thread, watched for the controller from now on.
