@@ -1,6 +1,7 @@
 #!/bin/bash
 # Builds everything and runs every test: the native build (unit tests,
-# scenarios on the in-memory desktop); then the Windows builds. The i686
+# scenarios on the in-memory desktop), the tests of the code that runs in
+# the chat client again under the sanitizers; then the Windows builds. The i686
 # release is packed into a zip, packed again in another folder to check that
 # it is reproducible, its imports checked against what Windows XP SP3 has,
 # and its tests run under 32-bit Wine (tools/wine32.sh); the x86_64
@@ -13,6 +14,11 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The unit tests again under AddressSanitizer and UBSan, the random runs of
+# the code that runs inside the chat client among them.
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVULSER_SANITIZE=ON -DVULSER_BENCH=OFF >/dev/null
+cmake --build build-sanitize -j"$jobs" --target vulser-tests
+build-sanitize/tests/vulser-tests
 
 cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
   -DVULSER_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/tools/wine32-run.sh" >/dev/null

@@ -160,7 +160,7 @@ struct UnitWriter {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 13), tails[t]);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 21), head);
-      _mm_storeh_pd(reinterpret_cast<double*>(out + 34), _mm_castsi128_pd(tails[t]));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 34), _mm_unpackhi_epi64(tails[t], tails[t]));
     }
   }
 

@@ -77,7 +77,7 @@ inline void Publish(PublishedState& s, std::span<const BoxState> boxes) {
   slot.sequence.store(sequence + 1, std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_release);
   slot.count = static_cast<std::uint32_t>(boxes.size() < kMaxPublishedBoxes ? boxes.size() : kMaxPublishedBoxes);
-  std::memcpy(static_cast<void*>(slot.boxes), boxes.data(), slot.count * sizeof(BoxState));
+  if (slot.count != 0) std::memcpy(static_cast<void*>(slot.boxes), boxes.data(), slot.count * sizeof(BoxState));
   slot.sequence.store(sequence + 2, std::memory_order_release);
   s.current.store(next, std::memory_order_release);
 }
