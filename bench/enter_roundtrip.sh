@@ -1,6 +1,7 @@
 #!/bin/bash
 # The median Enter round trip through the chat input box of the stand-in
-# client under Wine: with no hook, with the command hook, with both hooks.
+# client under Wine: with no hook, of the same line already faded with no
+# hook, with the command hook, with both hooks.
 # bench/enter_roundtrip.sh [LINES]
 set -euo pipefail
 cd "$(dirname "$0")/.."

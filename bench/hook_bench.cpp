@@ -4,11 +4,14 @@
 //                           to the box sending an ordinary line, with no
 //                           hook, with the command hook and with both hooks,
 //                           owned by a separate process (this program again,
-//                           with --owner), and one bare cross-process round
-//                           trip for scale
+//                           with --owner); with no hook, the same line
+//                           already faded (what the client spends on a
+//                           faded line, whoever fades it); and one bare
+//                           cross-process round trip for scale
 //   hook-bench --toolbar    vulser.exe's start-up to a shown toolbar, its
 //                           idle CPU and its working set
 #include "check.h"
+#include "fade/fade.h"
 #include "hook_owner.h"
 #include "platform/win32/deadline.h"
 #include "platform/win32/win32_windows.h"
@@ -52,16 +55,28 @@ int RunBench(int count) {
   std::nth_element(hops.begin(), hops.begin() + hops.size() / 2, hops.end());
   std::printf("one cross-process SendMessage round trip: median %.3f ms\n", hops[hops.size() / 2] / 1000.0);
 
-  double bare = 0;
-  for (const char* mode : {"none", "command", "both"}) {
-    Owner owner = StartOwner(mode);
+  // Our toolbar starts with every swatch black: the hooks fade over those.
+  const std::string plain = "hello there";
+  const std::string faded = vulser::Fade5(0, 0, 0, 0, 0, plain, false, [] {});
+  struct Run {
+    const char* name;
+    const char* owner;
+    const std::string& line;
+  };
+  const Run runs[] = {{"none", "none", plain},
+                      {"faded", "none", faded},
+                      {"command", "command", plain},
+                      {"both", "both", plain}};
+  double bare = 0, bareFaded = 0;
+  for (const Run& run : runs) {
+    Owner owner = StartOwner(run.owner);
     if (owner.process.hProcess == nullptr) {
-      std::printf("owner %s did not start\n", mode);
+      std::printf("owner %s did not start\n", run.owner);
       return 1;
     }
     const std::size_t before = client.Received().size();
     // The line first, then the Enter alone: only the Enter is timed.
-    for (int i = 0; i < count + 20; ++i) client.Type("hello there") && client.Type("\r");
+    for (int i = 0; i < count + 20; ++i) client.Type(run.line) && client.Type("\r");
     const auto lines = client.Received();
     std::vector<long long> micros;
     // The first twenty warm up.
@@ -74,8 +89,11 @@ int RunBench(int count) {
     std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
     const double median = micros[micros.size() / 2] / 1000.0;
     if (bare == 0) bare = median;
-    std::printf("%-8s median %.3f ms over %zu lines (%.2f times the Enter with no hook)\n", mode, median,
+    if (std::strcmp(run.name, "faded") == 0) bareFaded = median;
+    std::printf("%-8s median %.3f ms over %zu lines (%.2f times the Enter with no hook", run.name, median,
                 micros.size(), median / bare);
+    if (bareFaded > 0) std::printf(", %.2f times that of the line already faded", median / bareFaded);
+    std::printf(")\n");
   }
   return 0;
 }
