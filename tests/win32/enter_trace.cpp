@@ -7,7 +7,7 @@
 #include "check.h"
 #include "hook_owner.h"
 #include "platform/chat_client_classes.h"
-#include "platform/win32/hook/hook_protocol.h"
+#include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_windows.h"
 #include "real_app.h"
 #include "shared/enter_cases.h"
@@ -74,12 +74,12 @@ void Play(vulser::standin::Driver& client, const std::wstring& trace, const vuls
 
 // The command hook of the program in that process watches a box.
 bool CommandHookOn(DWORD processId) {
-  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, vulser::hook::kHookClass, L"SubClass2"); w != nullptr;
-       w = FindWindowExW(HWND_MESSAGE, w, vulser::hook::kHookClass, L"SubClass2")) {
+  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, vulser::win32::kHookClass, L"SubClass2"); w != nullptr;
+       w = FindWindowExW(HWND_MESSAGE, w, vulser::win32::kHookClass, L"SubClass2")) {
     DWORD pid = 0;
     DWORD_PTR target = 0;
     if (GetWindowThreadProcessId(w, &pid) && pid == processId &&
-        SendMessageTimeoutW(w, vulser::hook::Registered().target, 0, 0, SMTO_NORMAL, 30000, &target) && target != 0) {
+        SendMessageTimeoutW(w, vulser::win32::TargetMessage(), 0, 0, SMTO_NORMAL, 30000, &target) && target != 0) {
       return true;
     }
   }

@@ -240,20 +240,20 @@ int StrangerAttach() {
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = vulser::hook::kControllerClass;
+  wc.lpszClassName = vulser::hookdll::kControllerClass;
   RegisterClassW(&wc);
   const HWND controller = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                           wc.hInstance, nullptr);
   const HWND box = RoomBox();
-  const HWND service = vulser::hook::ServiceWindow(GetWindowThreadProcessId(box, nullptr));
+  const HWND service = vulser::hookdll::ServiceWindow(GetWindowThreadProcessId(box, nullptr));
   if (controller == nullptr || service == nullptr) return 2;
-  vulser::hook::WatchRequest attach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(box), 1};
-  COPYDATASTRUCT request{vulser::hook::kAttachData, sizeof attach, &attach};
+  vulser::hookdll::WatchRequest attach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(box), 1};
+  COPYDATASTRUCT request{vulser::hookdll::kAttachData, sizeof attach, &attach};
   DWORD_PTR answer = 0;
   if (!SendMessageTimeoutW(service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request), SMTO_NORMAL, 30000, &answer)) {
     return 2;
   }
-  return answer == static_cast<DWORD_PTR>(vulser::hook::kWatching) ? 1 : 0;
+  return answer == static_cast<DWORD_PTR>(vulser::hookdll::kWatching) ? 1 : 0;
 }
 
 // This program copied to a folder of its own and run as a stranger: the
@@ -291,11 +291,11 @@ void CheckStrangers(Driver& client) {
   const long stranger = RunStrangerCopy();
   Check(stranger == 0, "a controller run from another folder is refused, got " + std::to_string(stranger));
   Owner owner = StartOwner("both");
-  const HWND service = vulser::hook::ServiceWindow(GetWindowThreadProcessId(RoomBox(), nullptr));
+  const HWND service = vulser::hookdll::ServiceWindow(GetWindowThreadProcessId(RoomBox(), nullptr));
   Check(service != nullptr, "the DLL's service window in the client");
-  vulser::hook::MessageRequest request{};
+  vulser::hookdll::MessageRequest request{};
   lstrcpyW(request.text, L"not from us");
-  COPYDATASTRUCT copy{vulser::hook::kShowMessageData, sizeof request, &request};
+  COPYDATASTRUCT copy{vulser::hookdll::kShowMessageData, sizeof request, &request};
   for (const LPARAM data : {LPARAM{0}, reinterpret_cast<LPARAM>(&copy)}) {
     // Windows may refuse to carry a WM_COPYDATA with no data at all.
     DWORD_PTR answer = 0;
@@ -306,10 +306,10 @@ void CheckStrangers(Driver& client) {
   }
   const HWND controller = ControllerOf(owner);
   for (DWORD number : {0UL, 1UL, 0x12345678UL}) {
-    PostMessageW(RoomBox(), vulser::hook::Registered().detach, reinterpret_cast<WPARAM>(controller), number);
-    vulser::hook::WatchRequest detach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(RoomBox()),
+    PostMessageW(RoomBox(), vulser::hookdll::Registered().detach, reinterpret_cast<WPARAM>(controller), number);
+    vulser::hookdll::WatchRequest detach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(RoomBox()),
                                       number};
-    COPYDATASTRUCT request{vulser::hook::kDetachData, sizeof detach, &detach};
+    COPYDATASTRUCT request{vulser::hookdll::kDetachData, sizeof detach, &detach};
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request), SMTO_NORMAL, 30000, &ignored);
   }

@@ -146,8 +146,8 @@ void HoldNextReport(const Owner& owner, bool closeRoom) {
 }
 
 HWND ControllerOf(const Owner& owner) {
-  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, hook::kControllerClass, nullptr); w != nullptr;
-       w = FindWindowExW(HWND_MESSAGE, w, hook::kControllerClass, nullptr)) {
+  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, hookdll::kControllerClass, nullptr); w != nullptr;
+       w = FindWindowExW(HWND_MESSAGE, w, hookdll::kControllerClass, nullptr)) {
     DWORD pid = 0;
     if (GetWindowThreadProcessId(w, &pid) && pid == owner.process.dwProcessId) return w;
   }

@@ -5,7 +5,6 @@
 #include "runner.h"
 
 #include "check.h"
-#include "platform/win32/hook/hook_protocol.h"
 #include "platform/win32/text.h"
 #include "platform/win32/toolbar_windows.h"
 #include "ui/layout.h"
@@ -217,12 +216,12 @@ void Runner::AddRealHookSteps() {
   // Each hook object's hidden window answers which window it watches.
   const auto watching = [&a](const wchar_t* name) {
     const auto id = static_cast<DWORD>(GetProcessId(static_cast<HANDLE>(Running(a).Process())));
-    for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, hook::kHookClass, name); w != nullptr;
-         w = FindWindowExW(HWND_MESSAGE, w, hook::kHookClass, name)) {
+    for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, win32::kHookClass, name); w != nullptr;
+         w = FindWindowExW(HWND_MESSAGE, w, win32::kHookClass, name)) {
       DWORD pid = 0;
       DWORD_PTR target = 0;
       if (GetWindowThreadProcessId(w, &pid) && pid == id &&
-          SendMessageTimeoutW(w, hook::Registered().target, 0, 0, SMTO_NORMAL, 5000, &target)) {
+          SendMessageTimeoutW(w, win32::TargetMessage(), 0, 0, SMTO_NORMAL, 5000, &target)) {
         return target != 0 ? "on" : "off";
       }
     }

@@ -1,7 +1,7 @@
 // What the toolbar's windows show of themselves to tools that find, drive
 // and read them from outside (vulser-scenario, toolbar-check): their classes,
-// the controls' ids, the name prompt's edit box, and the screen resolution
-// at which twips become pixels. The toolkit and those tools include this
+// the controls' ids, the name prompt's edit box, the hook objects' windows,
+// and the screen resolution at which twips become pixels. The toolkit and those tools include this
 // header.
 #pragma once
 
@@ -16,6 +16,15 @@ inline constexpr wchar_t kPromptClass[] = L"tovrek-vulser.prompt";
 inline constexpr int kFirstControlId = 100;
 // The name prompt's edit box; OK and Cancel are IDOK and IDCANCEL.
 inline constexpr int kPromptEditId = 100;
+
+// Each hook object of the toolbar has a hidden message-only window of this
+// class, titled with the hook's name ("SubClass2"), which answers
+// TargetMessage() with the window the hook watches (0 for none).
+inline constexpr wchar_t kHookClass[] = L"tovrek-vulser.hook-object";
+inline UINT TargetMessage() {
+  static const UINT message = RegisterWindowMessageW(L"tovrek-vulser.target");
+  return message;
+}
 
 // The screen's pixels per inch (96 where it does not say): a twip is 1/1440
 // inch.

@@ -1,7 +1,9 @@
-// Message hooks on real windows, through our hook DLL: it reports WM_CHAR 13
-// of each watched box to the hidden controller window of the factory, once
-// for all of its hooks on that box, and the factory runs their handlers,
-// newest attached first. No <windows.h> here.
+// Message hooks on real windows, through our hook DLL inside the chat
+// client: where a hook of ours fades, the DLL fades an ordinary line there
+// itself; it reports to our controller window only the Enters our handlers
+// act on (or every Enter, when it cannot read what we publish), once for all
+// of our hooks on that box, and their handlers run here, newest attached
+// first (platform/hook_controller.h). No <windows.h> here.
 #pragma once
 
 #include "platform/message_hook.h"

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-namespace vulser::hook {
+namespace vulser::hookdll {
 
 // The DLL, loaded by its full path from beside our executable.
 inline constexpr wchar_t kDllName[] = L"vulser-hook.dll";
@@ -13,13 +13,11 @@ inline constexpr wchar_t kDllName[] = L"vulser-hook.dll";
 inline constexpr char kGetMessageProcName[] = "VulserGetMessage";
 
 // Our program has one hidden window of this class, the controller: the DLL
-// reports every watched box's Enter to it, once for all of the program's
-// hooks on that box. The DLL trusts only a window of this class in another
-// process that runs a program from the DLL's own folder, as ours does.
+// reports to it the Enters its hooks want to hear, once for all of the
+// program's hooks on that box. The DLL trusts only a window of this class in
+// another process that runs a program from the DLL's own folder, as ours
+// does.
 inline constexpr wchar_t kControllerClass[] = L"tovrek-vulser.hook";
-// Each hook object of ours also has a hidden window of this class, titled
-// with the hook's name, for tools that look at our program from outside.
-inline constexpr wchar_t kHookClass[] = L"tovrek-vulser.hook-object";
 
 // Once in a thread of the client, the DLL keeps a hidden message-only
 // window of this class there, titled with the thread's id in decimal. It
@@ -38,7 +36,7 @@ inline constexpr wchar_t kServiceClass[] = L"tovrek-vulser.service";
 // kAttachedMessage answers it.
 inline constexpr ULONG_PTR kAttachData = 0x7676;
 inline constexpr wchar_t kAttachMessage[] = L"tovrek-vulser.attach";
-inline constexpr long kWatching = 0x7675;
+inline constexpr long kWatching = 0x7679;
 // Posted back to the controller: wParam the box, lParam 1 when watched.
 inline constexpr wchar_t kAttachedMessage[] = L"tovrek-vulser.attached";
 // The controller watches the box no more: WM_COPYDATA (kDetachData, a
@@ -106,10 +104,6 @@ struct WriteRequest {
 // How long our program waits for the DLL to take a write.
 inline constexpr unsigned kWriteWaitMs = 5000;
 
-// Sent to a hook object's window by tools that look at our program from
-// outside: the window it watches, 0 for none.
-inline constexpr wchar_t kTargetMessage[] = L"tovrek-vulser.target";
-
 // The service window's title: the thread's id in decimal.
 inline void ServiceTitle(wchar_t (&title)[16], DWORD threadId) { wsprintfW(title, L"%lu", threadId); }
 
@@ -137,7 +131,7 @@ inline constexpr unsigned kDetachWaitMs = 2000;
 
 // The registered messages' numbers, the same in every process.
 struct Messages {
-  UINT attach, attached, report, detach, target, faded;
+  UINT attach, attached, report, detach, faded;
 };
 
 inline const Messages& Registered() {
@@ -145,8 +139,8 @@ inline const Messages& Registered() {
   // get the same numbers.
   static const Messages m{RegisterWindowMessageW(kAttachMessage), RegisterWindowMessageW(kAttachedMessage),
                           RegisterWindowMessageW(kReportMessage), RegisterWindowMessageW(kDetachMessage),
-                          RegisterWindowMessageW(kTargetMessage), RegisterWindowMessageW(kFadedMessage)};
+                          RegisterWindowMessageW(kFadedMessage)};
   return m;
 }
 
-}  // namespace vulser::hook
+}  // namespace vulser::hookdll

@@ -25,7 +25,7 @@
 
 #include <atomic>
 
-using namespace vulser::hook;
+using namespace vulser::hookdll;
 namespace inclient = vulser::inclient;
 using inclient::Window;
 
