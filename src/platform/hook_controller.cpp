@@ -152,7 +152,11 @@ bool HookController::Sync(Hwnd box) {
     return false;
   }
   std::uint32_t number = 0;
-  if (!channel_.DrawNumber(number) || !channel_.Watch(box, number)) return false;
+  if (!channel_.DrawNumber(number)) return false;
+  const Watched outer = std::exchange(asking_, Watched{box, number});
+  const bool watching = channel_.Watch(box, number);
+  asking_ = outer;
+  if (!watching) return false;
   watched_.push_back({box, number});
   return true;
 }

@@ -53,6 +53,12 @@ class HookController {
   Hwnd Reporting() const { return reporting_; }
   std::uint32_t ReportToken() const { return reportToken_; }
 
+  // Whether we are asking the client to watch this box with this number
+  // right now: the client asks us back before it believes an attach.
+  bool Confirms(Hwnd box, std::uint32_t number) const {
+    return asking_.box == box && asking_.number == number && box != 0;
+  }
+
   // Which hook's handler runs first when several of ours watch one box (the
   // newest attached, unless this names one).
   void PutFirst(const MessageHook& hook) { first_ = &hook; }
@@ -74,6 +80,7 @@ class HookController {
     std::uint32_t number;  // of the attach, which its detach carries
   };
   std::vector<Watched> watched_;  // the boxes the client watches for us
+  Watched asking_{0, 0};          // the attach we are asking for now
   Hwnd reporting_ = 0;
   std::uint32_t reportToken_ = 0;
   unsigned long order_ = 0;

@@ -116,8 +116,13 @@ TEST(InClient, OtherProgramsRequestsChangeNothing) {
   const platform::Hwnd ours = c.desktop.ControllerWindow();
   // A detach needs the number of our attach, which nobody else knows.
   for (std::uint32_t guess : {0U, 1U, 2U, 0xFFFFFFFFU, 2654435761U}) c.desktop.StrangerUnwatch(c.box, ours, guess);
-  // Nobody can watch a box in a program's name but that program.
+  // Nobody can watch a box in a program's name but that program: not ours,
+  // with a number of the stranger's own to detach with, nor another window
+  // of the client.
   const platform::Hwnd display = c.desktop.DisplayOf(c.desktop.TopChatRoom());
+  EXPECT_FALSE(c.desktop.StrangerWatch(c.box, ours, 0x5EED));
+  c.desktop.StrangerUnwatch(c.box, ours, 0x5EED);
+  EXPECT_FALSE(c.desktop.StrangerWatch(display, ours, 0x5EED));
   EXPECT_FALSE(c.desktop.StrangerWatch(c.box, display, 1));
   EXPECT_FALSE(c.desktop.StrangerWatch(display, display, 1));
   // Writes and message boxes need the token of a report the client waits on.
@@ -238,6 +243,13 @@ struct RandomRun {
       case 1:
         c.desktop.StrangerWatch(box, display, strange());
         break;
+      case 4: {
+        // In our program's name, then a detach with the stranger's number.
+        const std::uint32_t number = strange();
+        c.desktop.StrangerWatch(strange() % 2 ? box : display, c.desktop.ControllerWindow(), number);
+        c.desktop.StrangerUnwatch(box, c.desktop.ControllerWindow(), number);
+        break;
+      }
       case 2:
         c.desktop.StrangerWrite(strange(), box, "stranger");
         break;

@@ -5,6 +5,7 @@
 // start of vulser.exe. Prints "N passed, N failed".
 #include "check.h"
 #include "hook_owner.h"
+#include "platform/chat_client_classes.h"
 #include "platform/inclient/enter_engine.h"
 #include "platform/win32/hook/hook_protocol.h"
 #include "platform/win32/toolbar_windows.h"
@@ -282,8 +283,9 @@ long RunStrangerCopy() {
 }
 
 // Another program asks the DLL for a message box in the client (with no
-// data at all, or outside any report of ours), and to detach our hooks
-// (posted to the box, and sent to the DLL, without the attach's number);
+// data at all, or outside any report of ours), to attach in our program's
+// name, and to detach our hooks (posted to the box, and sent to the DLL,
+// without the attach's number);
 // a program with our controller's window, run from another folder than
 // ours, asks it to watch the box. Nothing shows, the client lives on, and
 // our hooks go on working.
@@ -305,7 +307,20 @@ void CheckStrangers(Driver& client) {
               (delivered ? ", answered " + std::to_string(answer) : ", not delivered"));
   }
   const HWND controller = ControllerOf(owner);
-  for (DWORD number : {0UL, 1UL, 0x12345678UL}) {
+  // An attach in our program's name, with the stranger's own number to
+  // detach with, of the box and of another window of the client: refused.
+  const HWND display = FindWindowExA(GetParent(RoomBox()), nullptr, vulser::platform::client_class::kRichText, nullptr);
+  for (const HWND target : {RoomBox(), display}) {
+    vulser::hookdll::WatchRequest attach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(target),
+                                         0x5EED};
+    COPYDATASTRUCT request{vulser::hookdll::kAttachData, sizeof attach, &attach};
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request), SMTO_NORMAL, 30000, &answer);
+    Check(answer != static_cast<DWORD_PTR>(vulser::hookdll::kWatching),
+          std::string("a stranger's attach in our program's name is refused: ") +
+              (target == display ? "the room's display" : "the room's box"));
+  }
+  for (DWORD number : {0UL, 1UL, 0x12345678UL, 0x5EEDUL}) {
     PostMessageW(RoomBox(), vulser::hookdll::Registered().detach, reinterpret_cast<WPARAM>(controller), number);
     vulser::hookdll::WatchRequest detach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(RoomBox()),
                                       number};

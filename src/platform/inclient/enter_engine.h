@@ -15,9 +15,15 @@
 //     struct Handles;  // what it opens for a watcher (its process, its section)
 //     struct BoxData;  // what it keeps of a box it subclassed
 //     using Claim = ...;  // a report's claim, made before the report goes
-//     // The watcher's program, still running; what it publishes (nullptr
-//     // when nothing can be read: every Enter is then reported).
-//     bool OpenWatcher(Window controller, std::uint32_t process, Handles&, const PublishedState*&);
+//     // Asks the controller whether it asked for this attach; only our
+//     // program can say yes, and with it where it publishes (`section`, 0
+//     // for nowhere).
+//     bool Confirm(Window controller, Window box, std::uint32_t number, std::uint32_t& section);
+//     // The watcher's program, still running; what it publishes in that
+//     // section (nullptr when nothing can be read: every Enter is then
+//     // reported).
+//     bool OpenWatcher(Window controller, std::uint32_t process, std::uint32_t section, Handles&,
+//                      const PublishedState*&);
 //     void CloseWatcher(Handles&, const PublishedState*);
 //     bool OwnerGone(const Handles&);
 //     // Our subclass put on the box; whether a window still exists.
@@ -139,9 +145,16 @@ class EnterEngine {
 
   // The box watched for the controller from now on, newest first, until a
   // detach with the same number. The caller has made sure that the
-  // controller is our program's and the box is of this thread. Attaching
-  // again while attached changes nothing but the number.
+  // controller is a window of our program's and the box is of this thread;
+  // the controller itself must confirm that it asked, so nobody can attach
+  // in its name. Attaching again while attached changes nothing but the
+  // number.
   bool Watch(Window box, Window controller, std::uint32_t process, std::uint32_t number) {
+    std::uint32_t section = 0;
+    if (!port_.Confirm(controller, box, number, section)) {
+      port_.Trace("attach refused");
+      return false;
+    }
     Box* record = Find(box);
     if (record == nullptr) {
       record = Take(box);
@@ -156,7 +169,7 @@ class EnterEngine {
       if (w.controller == 0 && slot == nullptr) slot = &w;
     }
     if (slot != nullptr && slot->controller == 0) {
-      if (port_.OpenWatcher(controller, process, slot->handles, slot->state)) {
+      if (port_.OpenWatcher(controller, process, section, slot->handles, slot->state)) {
         slot->controller = controller;
         slot->process = process;
       } else {

@@ -57,9 +57,18 @@ struct ClientPort {
   bool Ours(Window controller, std::uint32_t process) const {
     return controller == d->controller_window_ && process == kProgramProcess && d->program_ != SimDesktop::Program::kEnded;
   }
-  bool OpenWatcher(Window controller, std::uint32_t process, Handles&, const inclient::PublishedState*& state) {
+  bool Confirm(Window controller, Window box, std::uint32_t number, std::uint32_t& section) {
+    if (controller != d->controller_window_ || d->program_ != SimDesktop::Program::kRunning ||
+        !d->controller_.Confirms(static_cast<Hwnd>(box), number)) {
+      return false;
+    }
+    section = kSection;
+    return true;
+  }
+  bool OpenWatcher(Window controller, std::uint32_t process, std::uint32_t section, Handles&,
+                   const inclient::PublishedState*& state) {
     if (!Ours(controller, process)) return false;
-    state = d->state_.get();
+    state = section == kSection ? d->state_.get() : nullptr;
     return true;
   }
   void CloseWatcher(Handles&, const inclient::PublishedState*) {}
@@ -148,6 +157,7 @@ struct ClientPort {
   }
 
   static constexpr std::uint32_t kProgramProcess = 4242;
+  static constexpr std::uint32_t kSection = 0x5EC7;  // where our program publishes
   std::uint32_t tokens = 0;
   std::vector<Claim*> claims;
 };

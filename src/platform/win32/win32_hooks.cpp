@@ -58,6 +58,7 @@ void LetClientMessagesIn() {
   filter(Registered().report, kAdd);
   filter(Registered().attached, kAdd);
   filter(Registered().faded, kAdd);
+  filter(Registered().confirm, kAdd);
 }
 
 }  // namespace

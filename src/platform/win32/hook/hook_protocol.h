@@ -62,15 +62,20 @@ struct WatchRequest {
 inline constexpr wchar_t kReportMessage[] = L"tovrek-vulser.report";
 inline constexpr long kTaken = 0x7674;
 
-// Our program publishes what its hooks want of each box in a section of
-// shared memory (platform/inclient/published_state.h) named StateSectionName(token); the
-// token, drawn at random, is the controller window's property of this name.
-// The DLL maps the section read-only when the controller first watches a
-// box. In a box where the program's auto-fade is on, the DLL fades an
-// ordinary line itself, in the client's thread, and then posts this to the
-// controller: wParam the box. Lines of other programs' hooks, and lines that
-// begin with "/", are reported as above.
-inline constexpr wchar_t kStateProperty[] = L"tovrek-vulser.state";
+// Before the DLL watches a box for a controller, it sends this to that
+// controller (wParam the box, lParam the attach's number): only our program
+// answers non-zero, and only for an attach it is asking for right then, so
+// nobody can attach in its name. The answer is the token of the section
+// where our program publishes what its hooks want of each box
+// (platform/inclient/published_state.h), named StateSectionName(token), or
+// kConfirmedNothingPublished. The DLL maps the section read-only. In a box
+// where the program's auto-fade is on, the DLL fades an ordinary line
+// itself, in the client's thread, and then posts kFadedMessage to the
+// controller: wParam the box. Lines of other programs' hooks, and lines
+// that begin with "/", are reported as above.
+inline constexpr wchar_t kConfirmMessage[] = L"tovrek-vulser.confirm";
+inline constexpr long kConfirmedNothingPublished = 1;
+inline constexpr unsigned kConfirmWaitMs = 2000;
 inline constexpr wchar_t kFadedMessage[] = L"tovrek-vulser.faded";
 inline void StateSectionName(wchar_t (&name)[48], DWORD token) {
   wsprintfW(name, L"Local\\tovrek-vulser.state.%08lX", token);
@@ -131,7 +136,7 @@ inline constexpr unsigned kDetachWaitMs = 2000;
 
 // The registered messages' numbers, the same in every process.
 struct Messages {
-  UINT attach, attached, report, detach, faded;
+  UINT attach, attached, report, detach, faded, confirm;
 };
 
 inline const Messages& Registered() {
@@ -139,7 +144,7 @@ inline const Messages& Registered() {
   // get the same numbers.
   static const Messages m{RegisterWindowMessageW(kAttachMessage), RegisterWindowMessageW(kAttachedMessage),
                           RegisterWindowMessageW(kReportMessage), RegisterWindowMessageW(kDetachMessage),
-                          RegisterWindowMessageW(kFadedMessage)};
+                          RegisterWindowMessageW(kFadedMessage), RegisterWindowMessageW(kConfirmMessage)};
   return m;
 }
 

@@ -104,19 +104,35 @@ struct Win32Port {
     Block block_;
   };
 
-  bool OpenWatcher(Window controller, std::uint32_t process, Handles& handles,
+  bool Confirm(Window controller, Window box, std::uint32_t number, std::uint32_t& section) {
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(Handle(controller), Registered().confirm, static_cast<WPARAM>(box), number,
+                             SMTO_NORMAL | SMTO_ABORTIFHUNG, kConfirmWaitMs, &answer) ||
+        answer == 0) {
+      return false;
+    }
+    section = answer == static_cast<DWORD_PTR>(kConfirmedNothingPublished) ? 0 : static_cast<std::uint32_t>(answer);
+    return true;
+  }
+  bool OpenWatcher(Window, std::uint32_t process, std::uint32_t section, Handles& handles,
                    const inclient::PublishedState*& state) {
     handles.owner = OpenProcess(SYNCHRONIZE, FALSE, process);
     if (handles.owner == nullptr) return false;
     // Without what the program publishes, every Enter is reported to it.
-    const auto token = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(GetPropW(Handle(controller), kStateProperty)));
-    if (token == 0) return true;
+    if (section == 0) return true;
     wchar_t name[48];
-    StateSectionName(name, token);
+    StateSectionName(name, section);
     handles.section = OpenFileMappingW(FILE_MAP_READ, FALSE, name);
     if (handles.section == nullptr) return true;
-    state = static_cast<const inclient::PublishedState*>(
-        MapViewOfFile(handles.section, FILE_MAP_READ, 0, 0, sizeof(inclient::PublishedState)));
+    const void* view = MapViewOfFile(handles.section, FILE_MAP_READ, 0, 0, sizeof(inclient::PublishedState));
+    // All of it there to read: a section of reserved pages would fault here.
+    MEMORY_BASIC_INFORMATION memory{};
+    if (view != nullptr && (VirtualQuery(view, &memory, sizeof memory) != sizeof memory ||
+                            memory.State != MEM_COMMIT || memory.RegionSize < sizeof(inclient::PublishedState))) {
+      UnmapViewOfFile(view);
+      view = nullptr;
+    }
+    state = static_cast<const inclient::PublishedState*>(view);
     return true;
   }
   void CloseWatcher(Handles& handles, const inclient::PublishedState* state) {
