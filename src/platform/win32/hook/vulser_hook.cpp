@@ -338,6 +338,23 @@ DWORD ProgramPath(DWORD processId, wchar_t (&path)[MAX_PATH]) {
   return length < MAX_PATH ? length : 0;
 }
 
+// The folder of a full path's file, as the file system knows it: its
+// volume and its index there, which every spelling of the folder shares (a
+// SUBST or mapped drive, a junction, an 8.3 name, another case, "\\?\").
+bool FolderIdentity(wchar_t* path, DWORD length, BY_HANDLE_FILE_INFORMATION& info) {
+  const int folder = FolderLength(path, length);
+  if (folder == 0) return false;
+  const wchar_t kept = path[folder];
+  path[folder] = L'\0';
+  const HANDLE handle = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  path[folder] = kept;
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(handle, &info) != FALSE;
+  CloseHandle(handle);
+  return known;
+}
+
 // Whether the process runs a program from the folder this DLL was loaded
 // from, as our program does: any other is a stranger, whatever its windows.
 bool RunsBesideUs(DWORD processId) {
@@ -350,10 +367,10 @@ bool RunsBesideUs(DWORD processId) {
   const DWORD ourLength = GetModuleFileNameW(self, ours, MAX_PATH);
   const DWORD theirLength = ProgramPath(processId, theirs);
   if (ourLength == 0 || ourLength >= MAX_PATH || theirLength == 0) return false;
-  const int folder = FolderLength(ours, ourLength);
-  if (folder == 0 || FolderLength(theirs, theirLength) != folder) return false;
-  ours[folder] = theirs[folder] = L'\0';
-  return lstrcmpiW(ours, theirs) == 0;
+  BY_HANDLE_FILE_INFORMATION ourFolder{}, theirFolder{};
+  if (!FolderIdentity(ours, ourLength, ourFolder) || !FolderIdentity(theirs, theirLength, theirFolder)) return false;
+  return ourFolder.dwVolumeSerialNumber == theirFolder.dwVolumeSerialNumber &&
+         ourFolder.nFileIndexHigh == theirFolder.nFileIndexHigh && ourFolder.nFileIndexLow == theirFolder.nFileIndexLow;
 }
 
 // The controller must be a live window of our class in another process
