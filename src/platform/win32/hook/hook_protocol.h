@@ -52,13 +52,16 @@ struct WatchRequest {
 };
 
 // Sent to the controller for an Enter (WM_CHAR 13; nothing else is
-// reported) that its program wants to hear (see below): wParam the report's token, lParam the box. Before it, the DLL
-// creates the auto-reset event named ReportEventName(token), signalled: the
-// claim. The controller takes the report by opening the event and taking
-// the claim, and only then replies kTaken; it runs its hooks' handlers and
-// then sets the event. Any other answer, or none in time, means not taken:
-// the DLL takes the claim back itself, so a report that reaches the
-// controller after the client gave up finds it gone and changes nothing.
+// reported) that its program wants to hear (see below): wParam the report's
+// token, lParam the box. Before it, the DLL creates two events: the claim,
+// auto-reset and signalled, named ReportEventName(token, false), and the
+// end, manual-reset and not signalled, named ReportEventName(token, true).
+// The controller takes the report by opening the claim and taking it, and
+// only then replies kTaken; it runs its hooks' handlers and then sets the
+// end. Any other answer, or none in time, means not taken unless the claim
+// is gone: the DLL takes the claim back itself, so a report that reaches
+// the controller after the client gave up finds it gone and changes
+// nothing, and one taken late is waited for as any other.
 inline constexpr wchar_t kReportMessage[] = L"tovrek-vulser.report";
 inline constexpr long kTaken = 0x7674;
 
@@ -124,10 +127,11 @@ inline HWND ServiceWindow(DWORD threadId) {
   return nullptr;
 }
 
-// The report's event: "Local\tovrek-vulser.report.TOKEN", the token drawn
-// at random for each report, so no other program can have the name first.
-inline void ReportEventName(wchar_t (&name)[48], DWORD token) {
-  wsprintfW(name, L"Local\\tovrek-vulser.report.%08lX", token);
+// The report's events: "Local\tovrek-vulser.report.TOKEN" and, for its
+// end, "Local\tovrek-vulser.report-end.TOKEN", the token drawn at random for
+// each report, so no other program can have the names first.
+inline void ReportEventName(wchar_t (&name)[48], DWORD token, bool end) {
+  wsprintfW(name, end ? L"Local\\tovrek-vulser.report-end.%08lX" : L"Local\\tovrek-vulser.report.%08lX", token);
 }
 
 // How long our program waits for the DLL to confirm an attach or a detach.

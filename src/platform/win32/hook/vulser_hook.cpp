@@ -93,7 +93,10 @@ struct Win32Port {
     bool unicode;      // whether ours went on as a Unicode procedure
   };
   using Watcher = inclient::Watcher<Handles>;
-  using Claim = HANDLE;
+  struct Claim {
+    HANDLE taken = nullptr;  // signalled while nobody has taken the report
+    HANDLE end = nullptr;    // set once the handlers are done
+  };
   class Text {
    public:
     explicit Text(Win32Port&) {}
@@ -204,17 +207,19 @@ struct Win32Port {
     SendMessageA(Handle(window), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(ansi));
   }
 
-  // The claim: an auto-reset event, signalled, under a name drawn at random
-  // that nobody else may have made first.
+  // The claim: an auto-reset event, signalled, and the end of the handlers,
+  // under names drawn at random that nobody else may have made first.
   bool OpenClaim(Claim& claim, std::uint32_t& token) {
     DWORD drawn = 0;
     if (!RtlGenRandom(&drawn, sizeof drawn)) return false;
     wchar_t name[48];
-    ReportEventName(name, drawn);
-    claim = CreateEventW(nullptr, FALSE, TRUE, name);
-    if (claim == nullptr) return false;
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-      CloseHandle(claim);
+    ReportEventName(name, drawn, false);
+    claim.taken = CreateEventW(nullptr, FALSE, TRUE, name);
+    const bool fresh = claim.taken != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
+    ReportEventName(name, drawn, true);
+    claim.end = fresh ? CreateEventW(nullptr, TRUE, FALSE, name) : nullptr;
+    if (claim.end == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
+      CloseClaim(claim);
       return false;
     }
     token = drawn;
@@ -228,12 +233,12 @@ struct Win32Port {
     }
     return answer == static_cast<DWORD_PTR>(kTaken) ? inclient::Answer::kTaken : inclient::Answer::kRefused;
   }
-  bool TakeBackClaim(Claim& claim) { return WaitForSingleObject(claim, 0) == WAIT_OBJECT_0; }
+  bool TakeBackClaim(Claim& claim) { return WaitForSingleObject(claim.taken, 0) == WAIT_OBJECT_0; }
   // The messages our program sends to this thread are served meanwhile, and
   // the thread peeks at its queue at every step, so that Windows never
   // takes the client for hung.
   inclient::WaitStep WaitForDone(Claim& claim, const Watcher& w, unsigned waitMs) {
-    const HANDLE waits[2] = {claim, w.handles.owner};
+    const HANDLE waits[2] = {claim.end, w.handles.owner};
     const DWORD woke = MsgWaitForMultipleObjectsEx(2, waits, waitMs, QS_SENDMESSAGE, 0);
     if (woke == WAIT_OBJECT_0) return inclient::WaitStep::kDone;
     if (woke == WAIT_OBJECT_0 + 1 || woke == WAIT_FAILED) return inclient::WaitStep::kGone;
@@ -241,7 +246,11 @@ struct Win32Port {
     PeekMessageW(&ignored, nullptr, 0, 0, PM_NOREMOVE);
     return woke == WAIT_TIMEOUT ? inclient::WaitStep::kTimeout : inclient::WaitStep::kServed;
   }
-  void CloseClaim(Claim& claim) { CloseHandle(claim); }
+  void CloseClaim(Claim& claim) {
+    if (claim.taken != nullptr) CloseHandle(claim.taken);
+    if (claim.end != nullptr) CloseHandle(claim.end);
+    claim = Claim{};
+  }
   bool Hung(const Watcher& w) {
     return IsHungAppWindow(Handle(w.controller)) != FALSE;
   }
