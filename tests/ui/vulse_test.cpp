@@ -1,7 +1,7 @@
 #include "ui/vulse.h"
 
+#include "memory_store.h"
 #include "platform/sim/sim_desktop.h"
-#include "platform/sim/sim_store.h"
 #include "platform/sim/sim_toolkit.h"
 #include "ui/layout.h"
 
@@ -15,7 +15,7 @@ namespace {
 struct VulseFixture : ::testing::Test {
   sim::SimDesktop desktop;
   sim::SimToolkit toolkit{desktop};
-  sim::SimStore store;
+  teststore::MemoryStore store;
   ui::Vulse app{ui::Services{desktop, desktop, desktop, toolkit, toolkit, toolkit, toolkit, store}};
   sim::SimForm& form = *toolkit.LastForm();
 
