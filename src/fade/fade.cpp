@@ -35,36 +35,7 @@ void DealingPasses(std::size_t colourCount, std::string_view text, const EventPu
   for (std::size_t i = 0; i < passes; ++i) events();
 }
 
-std::string RenderWithEvents(std::span<const RgbTriple> colours, std::string_view text, bool wave,
-                             const EventPump& events) {
-  DealingPasses(colours.size(), text, events);
-  return Render(colours, text, wave);
-}
-
 }  // namespace
-
-std::string FadeRgb2(const RgbTriple& a, const RgbTriple& b, std::string_view text, bool wave) {
-  const RgbTriple c[] = {a, b};
-  return Render(c, text, wave);
-}
-
-std::string FadeRgb3(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, std::string_view text,
-                     bool wave) {
-  const RgbTriple rgb[] = {a, b, c};
-  return Render(rgb, text, wave);
-}
-
-std::string FadeRgb4(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
-                     std::string_view text, bool wave, const EventPump& events) {
-  const RgbTriple rgb[] = {a, b, c, d};
-  return RenderWithEvents(rgb, text, wave, events);
-}
-
-std::string FadeRgb5(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
-                     const RgbTriple& e, std::string_view text, bool wave, const EventPump& events) {
-  const RgbTriple rgb[] = {a, b, c, d, e};
-  return RenderWithEvents(rgb, text, wave, events);
-}
 
 std::string Fade2(Colour c1, Colour c2, std::string_view text, bool wave) {
   const Colour c[] = {c1, c2};
@@ -101,7 +72,9 @@ std::span<const RgbTriple> RgbOf(std::span<const Colour> colours, std::array<Rgb
 
 std::string FadeN(std::span<const Colour> colours, std::string_view text, bool wave, const EventPump& events) {
   std::array<RgbTriple, 5> rgb;
-  return RenderWithEvents(RgbOf(colours, rgb), text, wave, events);
+  const auto c = RgbOf(colours, rgb);
+  DealingPasses(c.size(), text, events);
+  return Render(c, text, wave);
 }
 
 std::string FadeNWithLongSegmentsFrom(std::size_t longSegment, std::span<const Colour> colours,

@@ -27,14 +27,6 @@ std::string Fade4(Colour c1, Colour c2, Colour c3, Colour c4, std::string_view t
 std::string Fade5(Colour c1, Colour c2, Colour c3, Colour c4, Colour c5, std::string_view text, bool wave,
                   const EventPump& events = {});
 
-std::string FadeRgb2(const RgbTriple& a, const RgbTriple& b, std::string_view text, bool wave);
-std::string FadeRgb3(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, std::string_view text,
-                     bool wave);
-std::string FadeRgb4(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
-                     std::string_view text, bool wave, const EventPump& events);
-std::string FadeRgb5(const RgbTriple& a, const RgbTriple& b, const RgbTriple& c, const RgbTriple& d,
-                     const RgbTriple& e, std::string_view text, bool wave, const EventPump& events);
-
 // The entry for colours.size() (2 to 5): Fade2 .. Fade5. Any other count
 // gives the empty text.
 std::string FadeN(std::span<const Colour> colours, std::string_view text, bool wave,

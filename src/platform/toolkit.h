@@ -55,6 +55,9 @@ class TextBox {
   std::function<bool(std::uint32_t ch)> OnKey;
 };
 
+// Ticks every interval while enabled. A tick never runs inside its own:
+// while OnTick runs (and serves events, as a pause does) the timer does not
+// tick again; it goes on ticking once OnTick is done.
 class Timer {
  public:
   virtual ~Timer() = default;

@@ -6,10 +6,7 @@
 #include "ui/announcement.h"
 #include "ui/layout.h"
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
-#include <string_view>
 
 namespace vulser::ui {
 
@@ -43,7 +40,7 @@ Vulse::Vulse(const Services& services)
   f.TextBoxNamed("Text1").OnKey = [this](std::uint32_t ch) { return OnLineKey(ch); };
   f.LabelNamed("Label14").OnClick = [this] { form_->Menu().Popup(); };
   f.Menu().OnClick = [this](const std::string& item) { OnCountChosen(item); };
-  f.Menu().SetChecked("five", true);
+  SetColourCount(5);
   f.LabelNamed("Label9").OnClick = [this] { RandomColours(); };
   f.LabelNamed("Label15").OnClick = [this] { Preview(); };
 
@@ -147,11 +144,7 @@ int Vulse::ColourCount() {
 }
 
 void Vulse::SetColourCount(int count) {
-  for (const char* item : {"two", "five", "four", "three"}) {
-    const auto it = std::find_if(std::begin(kCountItems), std::end(kCountItems),
-                                 [item](const CountItem& ci) { return std::string_view(ci.name) == item; });
-    form_->Menu().SetChecked(item, it->count == count);
-  }
+  for (const auto& item : kCountItems) form_->Menu().SetChecked(item.name, item.count == count);
 }
 
 std::vector<Colour> Vulse::FadeColours() {

@@ -1,5 +1,6 @@
 #include "fade/fade.h"
 
+#include "fade/fade_engine.h"
 #include "fade/utf8.h"
 #include "reference_fade.h"
 
@@ -176,11 +177,20 @@ TEST(Fade, DealingPassesLetEventsRun) {
   }
 }
 
+// The engine takes the components it is given as they are: the hook DLL
+// fades with the swatches another process published.
 TEST(Fade, ComponentsOutOfRangeAreTakenAsTheNearestEnd) {
-  const RgbTriple low{-5, 300, 128}, high{255, -1, 0};
-  EXPECT_EQ(FadeRgb2(low, high, "ab", false), FadeRgb2({0, 255, 128}, {255, 0, 0}, "ab", false));
-  EXPECT_EQ(FadeRgb5(low, high, low, high, {-32768, 32767, 7}, "abcdefgh", false, {}),
-            FadeRgb5({0, 255, 128}, {255, 0, 0}, {0, 255, 128}, {255, 0, 0}, {0, 255, 7}, "abcdefgh", false, {}));
+  const auto faded = [](std::span<const RgbTriple> colours) {
+    std::string out(FadeBytes(colours.size(), "abcdefgh", false), '\0');
+    FadeInto(colours, "abcdefgh", false, out.data());
+    return out;
+  };
+  const RgbTriple low{-5, 300, 128}, high{255, -1, 0}, lowIn{0, 255, 128}, highIn{255, 0, 0};
+  const RgbTriple wild[] = {low, high, low, high, {-32768, 32767, 7}};
+  const RgbTriple tame[] = {lowIn, highIn, lowIn, highIn, {0, 255, 7}};
+  for (std::size_t count : {2, 5}) {
+    EXPECT_EQ(faded(std::span(wild, count)), faded(std::span(tame, count))) << count << " colours";
+  }
 }
 
 TEST(Fade, LongTextsFadeWhole) {

@@ -1,7 +1,7 @@
 #include "hooks/chat_hooks.h"
 
+#include "memory_store.h"
 #include "platform/sim/sim_desktop.h"
-#include "platform/sim/sim_store.h"
 #include "platform/sim/sim_toolkit.h"
 #include "ui/layout.h"
 #include "ui/stored_value.h"
@@ -23,7 +23,7 @@ struct WatchingDialogs final : platform::Dialogs {
 struct HooksFixture : ::testing::Test {
   sim::SimDesktop desktop;
   sim::SimToolkit toolkit{desktop};
-  sim::SimStore store;
+  teststore::MemoryStore store;
   WatchingDialogs dialogs;
   std::unique_ptr<ui::Vulse> app;
   platform::Hwnd box = 0;

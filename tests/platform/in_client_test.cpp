@@ -3,10 +3,10 @@
 // the Wine build plays too, our program stopped, killed or unreadable, what
 // other programs' requests can do, and a randomized run of all of it.
 #include "hooks/chat_hooks.h"
+#include "memory_store.h"
 #include "platform/inclient/enter_engine.h"
 #include "platform/sim/cp1252.h"
 #include "platform/sim/sim_desktop.h"
-#include "platform/sim/sim_store.h"
 #include "platform/sim/sim_toolkit.h"
 #include "shared/enter_cases.h"
 #include "ui/vulse.h"
@@ -24,7 +24,7 @@ using platform::kWmChar;
 struct Client {
   sim::SimDesktop desktop;
   sim::SimToolkit toolkit{desktop};
-  sim::SimStore store;
+  teststore::MemoryStore store;
   std::unique_ptr<ui::Vulse> app;
   platform::Hwnd box = 0;
   std::vector<std::string> events;

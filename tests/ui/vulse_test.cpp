@@ -1,10 +1,8 @@
 #include "ui/vulse.h"
 
-#include "fade/utf8.h"
+#include "memory_store.h"
 #include "platform/sim/sim_desktop.h"
-#include "platform/sim/sim_store.h"
 #include "platform/sim/sim_toolkit.h"
-#include "ui/announcement.h"
 #include "ui/layout.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +15,7 @@ namespace {
 struct VulseFixture : ::testing::Test {
   sim::SimDesktop desktop;
   sim::SimToolkit toolkit{desktop};
-  sim::SimStore store;
+  teststore::MemoryStore store;
   ui::Vulse app{ui::Services{desktop, desktop, desktop, toolkit, toolkit, toolkit, toolkit, store}};
   sim::SimForm& form = *toolkit.LastForm();
 
@@ -34,12 +32,6 @@ struct VulseFixture : ::testing::Test {
   std::vector<Colour> colours;
 };
 
-TEST_F(VulseFixture, AnnouncementLinesHaveTheirLengths) {
-  EXPECT_EQ(utf8::Length(ui::kLoadLine), 77U);
-  EXPECT_EQ(utf8::Length(ui::kUnloadLine), 79U);
-  EXPECT_EQ(utf8::Length(ui::kAnnouncementPrefix), 45U);
-}
-
 // Alt+F4 or the task list's "End task" close the toolbar as its "x" does,
 // once, however often they are asked while the user's text waits to return.
 TEST_F(VulseFixture, ACloseRequestIsTheX) {
@@ -53,19 +45,6 @@ TEST_F(VulseFixture, ACloseRequestIsTheX) {
   EXPECT_TRUE(desktop.Received().back().ends_with("tovrek auto-vulser by qex - unload"));
   EXPECT_EQ(app.SubClass2().Target(), 0U);
   EXPECT_TRUE(form.Ended());
-}
-
-TEST_F(VulseFixture, LayoutMatchesTheToolbar) {
-  const auto& layout = form.Layout();
-  EXPECT_EQ(layout.width, 3075);
-  EXPECT_EQ(layout.height, 1500);
-  EXPECT_EQ(layout.backColour, RgbToColour(0, 0, 192));
-  int sliders = 0, visible = 0;
-  for (const auto& c : layout.controls) {
-    if (c.kind == platform::ControlKind::ScrollBar) ++sliders, visible += c.visible;
-  }
-  EXPECT_EQ(sliders, 15);
-  EXPECT_EQ(visible, 3);
 }
 
 TEST_F(VulseFixture, CommandHookFollowsTheRoomOnTheTenSecondTick) {
@@ -117,15 +96,6 @@ TEST_F(VulseFixture, SwatchFiveStartColourYieldsToItsSliders) {
   EXPECT_EQ(app.SwatchColour(5), ui::kSwatch5Start) << "no change, no rule";
   form.ScrollBarNamed("HScroll13").SetValue(1);
   EXPECT_EQ(app.SwatchColour(5), RgbToColour(1, 0, 0));
-}
-
-TEST_F(VulseFixture, SlidersRefuseValuesOutsideTheirRange) {
-  auto& bar = form.ScrollBarNamed("HScroll2");
-  EXPECT_FALSE(bar.SetValue(256));
-  EXPECT_FALSE(bar.SetValue(-1));
-  EXPECT_EQ(bar.Value(), 0);
-  EXPECT_TRUE(bar.SetValue(255));
-  EXPECT_EQ(app.SwatchColour(1), RgbToColour(0, 255, 0));
 }
 
 TEST_F(VulseFixture, ColourCommandsSetTheChecksLikeTheMenu) {

@@ -7,6 +7,8 @@
 set -uo pipefail
 client_exe=$1 vulser_exe=$2
 run=${VULSER_RUN:-wine}
+# The toolbar keeps whatever it saves under our tests' own registry key.
+export VULSER_TEST_STORE=1
 passed=0 failed=0
 pids=()
 log=$PWD/typed-$$.log

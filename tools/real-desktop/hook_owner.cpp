@@ -2,13 +2,15 @@
 
 #include "chat/chat_bridge.h"
 #include "hooks/chat_hooks.h"
+#include "memory_store.h"
 #include "platform/sim/sim_desktop.h"
-#include "platform/sim/sim_store.h"
 #include "platform/sim/sim_toolkit.h"
 #include "platform/win32/deadline.h"
 #include "platform/win32/hook/hook_protocol.h"
+#include "platform/win32/text.h"
 #include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_windows.h"
+#include "processes.h"
 #include "ui/vulse.h"
 
 #include <cstdio>
@@ -68,7 +70,7 @@ int RunOwner(const char* name, const std::string& mode) {
   win32::Win32HookFactory hooks;
   sim::SimDesktop desktop;
   sim::SimToolkit toolkit(desktop);
-  sim::SimStore store;
+  teststore::MemoryStore store;
   hooks.RouteReportWrites(windows);
   std::unique_ptr<ui::Vulse> app;
   if (mode != "none") {
@@ -111,14 +113,9 @@ Owner StartOwner(const std::string& mode) {
   HANDLE ready = NamedEvent(owner.name + ".ready", true);
   owner.held = NamedEvent(owner.name + ".held", true);
   owner.go = NamedEvent(owner.name + ".go", true);
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string line = "\"";  // built step by step: g++ 12 warns wrongly on "..." + std::string
-  line.append(self).append("\" --owner ").append(owner.name).append(" ").append(mode);
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &owner.process)) {
-    owner.process = {};
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  if (!real::StartProcess(self, {L"--owner", win32::Widen(owner.name), win32::Widen(mode)}, owner.process)) {
     return owner;
   }
   HANDLE waits[2] = {ready, owner.process.hProcess};
@@ -146,12 +143,8 @@ void HoldNextReport(const Owner& owner, bool closeRoom) {
 }
 
 HWND ControllerOf(const Owner& owner) {
-  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, hookdll::kControllerClass, nullptr); w != nullptr;
-       w = FindWindowExW(HWND_MESSAGE, w, hookdll::kControllerClass, nullptr)) {
-    DWORD pid = 0;
-    if (GetWindowThreadProcessId(w, &pid) && pid == owner.process.dwProcessId) return w;
-  }
-  return nullptr;
+  const auto found = real::WindowsOf(owner.process.dwProcessId, hookdll::kControllerClass, real::Among::MessageOnly);
+  return found.empty() ? nullptr : found.front();
 }
 
 bool OpenClient(standin::Driver& client) {

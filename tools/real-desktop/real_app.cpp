@@ -5,6 +5,7 @@
 #include "platform/win32/text.h"
 #include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_store.h"
+#include "processes.h"
 #include "ui/layout.h"
 
 #include <windows.h>
@@ -66,17 +67,13 @@ RealApp::~RealApp() {
 }
 
 double RealApp::Start() {
-  win32::Win32Store().DropAll(ui::kFadeStoreApp);  // each file starts with no saved fades, as in memory
-  std::wstring line = L"\"" + path_ + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
+  // It keeps its fades under our tests' own key, never the user's.
+  SetEnvironmentVariableW(win32::kTestStoreVariable, L"1");
   PROCESS_INFORMATION pi{};
   LARGE_INTEGER frequency, start, now;
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&start);
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    throw std::runtime_error("cannot start the program");
-  }
+  if (!StartProcess(path_, {}, pi)) throw std::runtime_error("cannot start the program");
   CloseHandle(pi.hThread);
   process_ = pi.hProcess;
   id_ = pi.dwProcessId;
@@ -116,10 +113,8 @@ namespace {
 
 // A shown top-level window of that process and class, or 0.
 HWND ShownBy(const wchar_t* className, DWORD processId) {
-  for (HWND w = FindWindowExW(nullptr, nullptr, className, nullptr); w != nullptr;
-       w = FindWindowExW(nullptr, w, className, nullptr)) {
-    DWORD pid = 0;
-    if (GetWindowThreadProcessId(w, &pid) && pid == processId && IsWindowVisible(w)) return w;
+  for (HWND w : WindowsOf(processId, className)) {
+    if (IsWindowVisible(w)) return w;
   }
   return nullptr;
 }

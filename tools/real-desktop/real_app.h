@@ -1,6 +1,7 @@
 // The real program in its own process, looked at and driven from outside as
-// a helper tool would: window messages to its controls, screen pixels, the
-// registry. Windows builds only.
+// a helper tool would: window messages to its controls, screen pixels. It
+// keeps its settings under our tests' own key (win32::kTestRoot). Windows
+// builds only.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "client_state.h"
 #include "documents.h"
 #include "platform/win32/win32_surface.h"
+#include "platform/win32/window_binding.h"
 
 #include <windowsx.h>
 
@@ -36,7 +37,7 @@ struct Box {
   bool stale = true;
 };
 
-Box* BoxOf(HWND hwnd) { return reinterpret_cast<Box*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)); }
+Box* BoxOf(HWND hwnd) { return win32::BoundObject<Box>(hwnd); }
 
 LONGLONG Ticks() {
   LARGE_INTEGER t;
@@ -186,7 +187,7 @@ void OnSetFocus(HWND hwnd, Box& box) {
 // Characters still queued for the box are dropped with it.
 void OnDestroyed(HWND hwnd, Box* box) {
   g_client.pending -= box->pending;
-  SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+  win32::UnbindObject(hwnd);
   delete box;
 }
 
@@ -237,7 +238,7 @@ void PaintName(HWND hwnd) {
 }  // namespace
 
 LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  Box* box = BoxOf(hwnd);
+  Box* box = win32::Bound<Box>(hwnd, message, lParam);
   if (box == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
   switch (message) {
     case WM_SETTEXT:
@@ -283,10 +284,10 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-void MakeBox(HWND hwnd, bool input) {
+void* NewBox(bool input) {
   auto* box = new Box;
   box->input = input;
-  SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(box));
+  return box;
 }
 
 bool IsDisplay(HWND hwnd) {

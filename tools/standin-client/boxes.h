@@ -14,9 +14,9 @@ inline constexpr int kInset = 3;  // between a box's edge and its text
 LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Makes a new rich-text window a display, or an input box; the window
-// frees what it holds when it is destroyed.
-void MakeBox(HWND hwnd, bool input);
+// A display, or an input box, for a new rich-text window: CreateWindowEx's
+// last argument. The window frees it when it is destroyed.
+void* NewBox(bool input);
 bool IsDisplay(HWND hwnd);
 bool IsInputBox(HWND hwnd);
 

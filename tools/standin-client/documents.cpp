@@ -87,11 +87,11 @@ bool OpenDocument(const std::vector<std::string>& words) {
     richBoxes += rich;
     const RECT r = PlaceOf(rich ? client_class::kRichText : words[i], richBoxes);
     const HWND child = CreateWindowExA(0, words[i].c_str(), "", WS_CHILD | WS_VISIBLE | WS_BORDER, r.left, r.top,
-                                       r.right - r.left, r.bottom - r.top, document, nullptr, g_client.instance, nullptr);
+                                       r.right - r.left, r.bottom - r.top, document, nullptr, g_client.instance,
+                                       rich ? NewBox(richBoxes == 2) : nullptr);
     if (child == nullptr) continue;
     // Each new child goes below the others, so they stay in the order given.
     SetWindowPos(child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (rich) MakeBox(child, richBoxes == 2);
   }
   g_client.documents[words[0]] = document;
   // It took the keyboard when it opened, before it had an input box.

@@ -7,6 +7,8 @@
 #include "check.h"
 #include "platform/win32/text.h"
 #include "platform/win32/toolbar_windows.h"
+#include "processes.h"
+#include "registry_store.h"
 #include "ui/layout.h"
 
 #include <windows.h>
@@ -61,10 +63,6 @@ void Choose(RealApp& app, char key) {
 
 }  // namespace
 
-void Runner::NeedKnownColours() {
-  if (coloursUnknown_) throw Unplayable{"the colours came from a random value that could not be forced"};
-}
-
 void Runner::AddRealAppSteps(const std::string& app) {
   realApp_ = std::make_unique<RealApp>(win32::Widen(app));
   // The program's message boxes are answered while the client waits on it.
@@ -74,7 +72,9 @@ void Runner::AddRealAppSteps(const std::string& app) {
   AddRealToolbarSteps();
   AddRealHookSteps();
   AddRealDialogSteps();
-  AddRealStoreSteps();
+  // Each file starts with no saved fades, as in memory.
+  teststore::RegistryStore::Clear(ui::kFadeStoreApp);
+  realStore_ = std::make_unique<teststore::RegistryStore>();
 }
 
 void Runner::AddRealToolbarSteps() {
@@ -216,12 +216,9 @@ void Runner::AddRealHookSteps() {
   // Each hook object's hidden window answers which window it watches.
   const auto watching = [&a](const wchar_t* name) {
     const auto id = static_cast<DWORD>(GetProcessId(static_cast<HANDLE>(Running(a).Process())));
-    for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, win32::kHookClass, name); w != nullptr;
-         w = FindWindowExW(HWND_MESSAGE, w, win32::kHookClass, name)) {
-      DWORD pid = 0;
+    for (HWND w : real::WindowsOf(id, win32::kHookClass, real::Among::MessageOnly, name)) {
       DWORD_PTR target = 0;
-      if (GetWindowThreadProcessId(w, &pid) && pid == id &&
-          SendMessageTimeoutW(w, win32::TargetMessage(), 0, 0, SMTO_NORMAL, 5000, &target)) {
+      if (SendMessageTimeoutW(w, win32::TargetMessage(), 0, 0, SMTO_NORMAL, 5000, &target)) {
         return target != 0 ? "on" : "off";
       }
     }

@@ -69,6 +69,10 @@ void Runner::NeedsSimulation() {
   if (!stage_->Simulated()) throw Unplayable{"real windows cannot do this"};
 }
 
+void Runner::NeedKnownColours() {
+  if (coloursUnknown_) throw Unplayable{"the colours came from a random value that could not be forced"};
+}
+
 void Runner::Step(const std::string& line) {
   // The longest command that the line begins with, followed by a blank or
   // the end of the line.

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "chat/chat_bridge.h"
+#include "memory_store.h"
 #include "platform/sim/sim_desktop.h"
-#include "platform/sim/sim_store.h"
 #include "platform/sim/sim_toolkit.h"
 #include "stage.h"
 #include "ui/vulse.h"
@@ -89,17 +89,19 @@ class Runner {
   void AddStoreSteps();    // store_steps.cpp
 #ifdef _WIN32
   // In place of some of those, the same steps against the real program,
-  // seen from outside: its start, toolbar and hooks (real_toolbar_steps.cpp),
-  // its dialogs and the store (real_store_steps.cpp).
+  // seen from outside: its start, toolbar and hooks (real_toolbar_steps.cpp)
+  // and its dialogs (real_dialog_steps.cpp).
   void AddRealAppSteps(const std::string& app);
   void AddRealToolbarSteps();
   void AddRealHookSteps();
   void AddRealDialogSteps();
-  void AddRealStoreSteps();
-  // Throws Unplayable once the colours came from a random value that could
-  // not be forced.
-  void NeedKnownColours();
 #endif
+  // Throws Unplayable once the colours came from a random value that could
+  // not be forced (on the real program).
+  void NeedKnownColours();
+  // What the store steps read and write: the in-memory toolbar's store, or
+  // the one the real program keeps its fades in.
+  teststore::TestStore& StepStore() { return realStore_ ? *realStore_ : store_; }
   ui::Vulse& App();
   sim::SimForm& Toolbar();
 
@@ -117,7 +119,9 @@ class Runner {
   std::unique_ptr<Stage> stage_;
   chat::ChatBridge chat_;
   sim::SimToolkit toolkit_{desktop_};
-  sim::SimStore store_;
+  teststore::MemoryStore store_;
+  std::unique_ptr<teststore::TestStore> realStore_;
+  bool coloursUnknown_ = false;  // a random value could not be forced
   std::unique_ptr<ui::Vulse> app_;
   std::map<std::string, std::unique_ptr<platform::MessageHook>> hooks_;  // recorders, until the app runs
   std::map<std::string, int> reports_;
@@ -131,7 +135,6 @@ class Runner {
   void RunLaterSteps();
 #ifdef _WIN32
   std::unique_ptr<real::RealApp> realApp_;
-  bool coloursUnknown_ = false;  // a random value could not be forced
   std::map<std::string, platform::MouseButton> pressed_;
 #endif
 };

@@ -32,18 +32,20 @@ void Runner::AddStoreSteps() {
   Add("expect msgboxes", Takes::Words, 1,
       [this](auto& w, auto&) { Expect(w[0], std::to_string(toolkit_.Messages().size())); });
 
-  const auto split = SplitFields;
-  Add("store set", Takes::Text, 0, [this, split](auto&, const std::string& text) {
-    const auto p = split(text, 2);
-    store_.Put(ui::kFadeStoreApp, p[2], p[0], p[1]);
+  // The toolbar's store: in memory, or the registry the real program keeps
+  // its fades in.
+  Add("store set", Takes::Text, 0, [this](auto&, const std::string& text) {
+    const auto p = SplitFields(text, 2);
+    StepStore().Put(ui::kFadeStoreApp, p[2], p[0], p[1]);
   });
-  Add("store drop", Takes::Text, 0, [this, split](auto&, const std::string& text) {
-    const auto p = split(text, 1);
-    store_.Drop(ui::kFadeStoreApp, p[1], p[0]);
+  Add("store drop", Takes::Text, 0, [this](auto&, const std::string& text) {
+    const auto p = SplitFields(text, 1);
+    StepStore().Drop(ui::kFadeStoreApp, p[1], p[0]);
   });
-  Add("expect stored", Takes::Text, 0, [this, split](auto&, const std::string& text) {
-    const auto p = split(text, 2);
-    Expect(p[1], store_.Find(ui::kFadeStoreApp, p[2], p[0]).value_or("-"));
+  Add("expect stored", Takes::Text, 0, [this](auto&, const std::string& text) {
+    NeedKnownColours();
+    const auto p = SplitFields(text, 2);
+    Expect(p[1], StepStore().Find(ui::kFadeStoreApp, p[2], p[0]).value_or("-"));
   });
 }
 

@@ -41,7 +41,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   win32::Win32EventLoop events;
   win32::Win32HookFactory hooks;
   win32::Win32Toolkit toolkit(ui::kProgramName);
-  win32::Win32Store store;
+  win32::Win32Store store(win32::ProgramStoreRoot());
   // The command list of "/help" shows in the chat client whose Enter asked for it.
   toolkit.showElsewhere = [&hooks](const std::wstring& text, const std::wstring& title) {
     return hooks.ShowMessageInReportingClient(text, title);

@@ -173,6 +173,16 @@ void Win32Timer::SetEnabled(bool enabled) {
   enabled_ = enabled;
 }
 
+void Win32Timer::Tick() {
+  // Our handlers serve messages while they wait (the pause of a send, the
+  // hook's waits): a WM_TIMER served inside this timer's own tick is
+  // dropped, and the timer goes on ticking once the handler is done.
+  if (!enabled_ || ticking_ || !OnTick) return;
+  ticking_ = true;
+  OnTick();
+  ticking_ = false;
+}
+
 // ------------------------------------------------------------------- menu
 
 Win32Menu::Win32Menu(HWND owner, const std::vector<std::pair<std::string, std::string>>& items)

@@ -127,12 +127,15 @@ class Win32Timer final : public platform::Timer {
   ~Win32Timer() override { SetEnabled(false); }
   void SetEnabled(bool enabled) override;
   bool Enabled() const override { return enabled_; }
+  // The form's WM_TIMER for this timer.
+  void Tick();
 
  private:
   HWND form_;
   UINT_PTR id_;
   int interval_;
   bool enabled_ = false;
+  bool ticking_ = false;
 };
 
 class Win32Menu final : public platform::PopupMenu {

@@ -187,9 +187,7 @@ bool Win32Form::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
       }
       return true;
     case WM_TIMER:
-      if (const auto it = timerIds_.find(wParam); it != timerIds_.end() && !ended_) {
-        if (it->second->Enabled() && it->second->OnTick) it->second->OnTick();
-      }
+      if (const auto it = timerIds_.find(wParam); it != timerIds_.end() && !ended_) it->second->Tick();
       return true;
     case WM_CTLCOLOREDIT:
       // The form has one text box.

@@ -2,7 +2,6 @@
 // for the scenario runner and the Windows checks.
 #pragma once
 
-#include "platform/win32/win32_windows.h"
 #include "standin_control.h"
 
 #include <functional>
@@ -53,11 +52,6 @@ class Driver {
   void* process_ = nullptr;  // HANDLE
   void* control_ = nullptr;  // HWND
   unsigned pendingMessage_ = 0;
-  win32::Win32EventLoop events_;  // our own messages run while we wait on the client
-
-  // Runs what is queued for this thread, then sleeps until more comes or
-  // `millis` pass.
-  void Pump(unsigned millis);
 };
 
 }  // namespace vulser::standin

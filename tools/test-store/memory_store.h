@@ -1,8 +1,8 @@
-// An in-memory settings store. Names compare exactly; a write can be made to
+// A settings store in memory. Names compare exactly; a write can be made to
 // fail for chosen keys.
 #pragma once
 
-#include "platform/settings_store.h"
+#include "test_store.h"
 
 #include <functional>
 #include <map>
@@ -10,9 +10,9 @@
 #include <string>
 #include <tuple>
 
-namespace vulser::sim {
+namespace vulser::teststore {
 
-class SimStore final : public platform::SettingsStore {
+class MemoryStore final : public TestStore {
  public:
   std::string Get(const std::string& app, const std::string& section, const std::string& key) override {
     return Find(app, section, key).value_or("");
@@ -23,11 +23,12 @@ class SimStore final : public platform::SettingsStore {
     values_[{app, section, key}] = value;
     return true;
   }
-  std::optional<std::string> Find(const std::string& app, const std::string& section, const std::string& key) const {
+  std::optional<std::string> Find(const std::string& app, const std::string& section,
+                                  const std::string& key) override {
     const auto it = values_.find({app, section, key});
     return it == values_.end() ? std::nullopt : std::optional<std::string>(it->second);
   }
-  void Drop(const std::string& app, const std::string& section, const std::string& key) {
+  void Drop(const std::string& app, const std::string& section, const std::string& key) override {
     values_.erase({app, section, key});
   }
 
@@ -38,4 +39,4 @@ class SimStore final : public platform::SettingsStore {
   std::map<std::tuple<std::string, std::string, std::string>, std::string> values_;
 };
 
-}  // namespace vulser::sim
+}  // namespace vulser::teststore

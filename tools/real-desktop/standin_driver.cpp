@@ -1,7 +1,9 @@
 #include "standin_driver.h"
 
+#include "check.h"
 #include "platform/chat_client_classes.h"
-#include "platform/win32/deadline.h"
+#include "platform/win32/text.h"
+#include "processes.h"
 
 #include <windows.h>
 
@@ -10,11 +12,6 @@
 #include <sstream>
 
 namespace vulser::standin {
-
-void Driver::Pump(unsigned millis) {
-  events_.DoEvents();
-  events_.WaitForEvents(events_.Now() + millis / 1000.0);
-}
 
 Driver::Driver() : pendingMessage_(RegisterWindowMessageA(kPendingMessage)) {
   wchar_t dir[MAX_PATH + 1] = {};
@@ -32,25 +29,21 @@ Driver::~Driver() {
 
 bool Driver::Start(const std::wstring& program) {
   if (process_ != nullptr) return true;
-  std::wstring line = L"\"" + program + L"\" \"" + log_ + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  if (!real::StartProcess(program, {log_}, pi)) return false;
   CloseHandle(pi.hThread);
   process_ = pi.hProcess;
   // Its control window says it is ready.
-  const win32::Deadline deadline(20000);
-  while (control_ == nullptr && !deadline.Passed()) {
-    for (HWND w = FindWindowExA(nullptr, nullptr, kControlClass, nullptr); w != nullptr;
-         w = FindWindowExA(nullptr, w, kControlClass, nullptr)) {
-      DWORD pid = 0;
-      if (GetWindowThreadProcessId(w, &pid) && pid == pi.dwProcessId) control_ = w;
-    }
-    if (control_ == nullptr) Pump(10);
-  }
-  if (control_ == nullptr) Quit();
-  return control_ != nullptr;
+  const std::wstring controlClass = win32::Widen(kControlClass);
+  const bool ready = check::WaitUntil(
+      [&] {
+        const auto found = real::WindowsOf(pi.dwProcessId, controlClass.c_str());
+        control_ = found.empty() ? nullptr : found.front();
+        return control_ != nullptr;
+      },
+      20000);
+  if (!ready) Quit();
+  return ready;
 }
 
 void Driver::Quit() {
@@ -58,12 +51,9 @@ void Driver::Quit() {
   HANDLE process = process_;
   Command(kQuit, "");
   // Our own messages keep running: its windows may still talk to our hooks.
-  const win32::Deadline deadline(10000);
-  while (!deadline.Passed() &&
-         MsgWaitForMultipleObjectsEx(1, &process, 50, QS_ALLINPUT, 0) != WAIT_OBJECT_0) {
-    Pump(0);
+  if (!check::WaitUntil([process] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, 10000)) {
+    TerminateProcess(process, 1);
   }
-  if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0) TerminateProcess(process, 1);
   CloseHandle(process);
   process_ = nullptr;
   control_ = nullptr;
@@ -91,15 +81,17 @@ bool Driver::Command(enum Command command, const std::string& data) {
 
 bool Driver::Type(const std::string& bytes, double seconds, const std::function<void()>& meanwhile) {
   if (!Command(kType, bytes)) return true;  // no box to type into: nothing to wait for
-  const win32::Deadline deadline(static_cast<DWORD>(seconds * 1000));
-  for (;;) {
-    unsigned long pending = 0;
-    if (!Pending(pending)) return false;
-    if (pending == 0) return true;
-    if (deadline.Passed()) return false;
-    if (meanwhile) meanwhile();
-    Pump(1);
-  }
+  bool answers = true;
+  const bool handled = check::WaitUntil(
+      [&] {
+        unsigned long pending = 0;
+        answers = Pending(pending);
+        if (!answers || pending == 0) return true;
+        if (meanwhile) meanwhile();
+        return false;
+      },
+      static_cast<unsigned long>(seconds * 1000));
+  return handled && answers;
 }
 
 bool Driver::Pending(unsigned long& count) {

@@ -1,0 +1,66 @@
+#include "processes.h"
+
+namespace vulser::real {
+
+namespace {
+
+// Quotes go around an argument with a blank or a quote in it, or none at
+// all. Inside them a run of backslashes is taken literally unless a quote
+// follows: then each stands doubled, and the quote of the text gets one
+// more of its own.
+void AppendArgument(std::wstring& line, const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t ch : argument) {
+    if (ch == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(ch == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    line += ch;
+    backslashes = 0;
+  }
+  line.append(2 * backslashes, L'\\');
+  line += L'"';
+}
+
+}  // namespace
+
+std::wstring CommandLine(const std::wstring& program, const std::vector<std::wstring>& arguments) {
+  // The program's name runs to the next quote, backslashes and all: a
+  // path holds no quote.
+  std::wstring line = L"\"" + program + L"\"";
+  for (const std::wstring& argument : arguments) {
+    line += L' ';
+    AppendArgument(line, argument);
+  }
+  return line;
+}
+
+bool StartProcess(const std::wstring& program, const std::vector<std::wstring>& arguments,
+                  PROCESS_INFORMATION& started) {
+  std::wstring line = CommandLine(program, arguments);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  started = {};
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &started)) return true;
+  started = {};
+  return false;
+}
+
+std::vector<HWND> WindowsOf(DWORD processId, const wchar_t* className, Among among, const wchar_t* title) {
+  const HWND parent = among == Among::MessageOnly ? HWND_MESSAGE : nullptr;
+  std::vector<HWND> found;
+  for (HWND w = FindWindowExW(parent, nullptr, className, title); w != nullptr;
+       w = FindWindowExW(parent, w, className, title)) {
+    DWORD pid = 0;
+    if (GetWindowThreadProcessId(w, &pid) && pid == processId) found.push_back(w);
+  }
+  return found;
+}
+
+}  // namespace vulser::real
