@@ -12,7 +12,7 @@ set -uo pipefail
 client_exe=$1 vulser_exe=$2
 run=${VULSER_RUN:-wine}
 passed=0 failed=0
-pids=()
+pids=() free_keys=()
 log=$PWD/typed-$$.log
 case ${LC_ALL:-${LANG:-}} in
   ru_RU*) codepage=CP1251 own_line="привет & <3" name="Мой цвет" unsent="ещё не отправлено" ;;
@@ -21,7 +21,7 @@ case ${LC_ALL:-${LANG:-}} in
 esac
 echo "typing in ${LC_ALL:-${LANG:-the C locale}}: the client's code page is $codepage"
 : >"$log"
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -f "$log"' EXIT
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -f "$log"; unbind_letters' EXIT
 
 check() {  # check WHAT COMMAND...: one result
   local what=$1
@@ -82,10 +82,13 @@ help_gone() { ! help_open; }
 
 # The toolbar is 205 x 100 pixels at 96 dpi, its text line 4 to 201 across
 # and 80 to 94 down: clicked in its middle at whatever resolution.
+# Typing goes on once the toolbar has the keyboard.
+toolbar_has_keyboard() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$toolbar" ]]; }
 click_text_line() {
   local WIDTH HEIGHT X Y SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$toolbar")"
   xdotool mousemove --window "$toolbar" $((WIDTH * 102 / 205)) $((HEIGHT * 87 / 100)) click 1
+  eventually toolbar_has_keyboard || echo "the toolbar did not take the keyboard"
 }
 
 type_line() {  # types TEXT, then Enter, into whatever has the keyboard
@@ -94,6 +97,31 @@ type_line() {  # types TEXT, then Enter, into whatever has the keyboard
 }
 
 windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
+
+# The letters of other scripts that the lines use get keys of their own on
+# keys the layout leaves free, before our programs start (Wine reads the
+# keyboard as a program starts), and lose them at the end: xdotool then
+# types them as any letter, where it would otherwise bind a key for each
+# one as it goes, which a busy program may read only once it is bound to
+# the next (the letter is lost).
+
+bind_letters() {
+  local text=$1 i code codes=() free
+  for ((i = 0; i < ${#text}; i++)); do
+    printf -v code '%d' "'${text:i:1}"
+    ((code >= 0x400)) && [[ " ${codes[*]} " != *" $code "* ]] && codes+=("$code")
+  done
+  ((${#codes[@]})) || return 0
+  mapfile -t free < <(xmodmap -pke | awk 'NF == 3 { print $2 }' | sort -rn)
+  for ((i = 0; i < ${#codes[@]} && i < ${#free[@]}; i++)); do
+    printf -v keysym '0x%x' $((0x1000000 + codes[i]))
+    xmodmap -e "keycode ${free[i]} = $keysym $keysym"
+    free_keys+=("${free[i]}")
+  done
+  ((${#codes[@]} <= ${#free[@]})) || echo "only ${#free[@]} free keys for ${#codes[@]} letters"
+}
+unbind_letters() { local key; for key in "${free_keys[@]}"; do xmodmap -e "keycode $key =" 2>/dev/null; done; }
+bind_letters "$own_line$name$unsent"
 
 "$run" "$client_exe" --room lobby "$(windows_path "$log")" >/dev/null 2>&1 &
 pids+=($!)
@@ -123,14 +151,18 @@ check "a line in the code page's script typed in the room is faded" eventually h
 
 # A fade saved under a name in the script, with auto-fade on: the reply,
 # the registry key of that very name, and the colours back on "/load".
+# What is saved are the sliders: "/rnd" sets them first.
+type_line "/rnd"
+check "\"/rnd\" before \"/save\" is answered" eventually has_line "$from" 'tovrek auto-vulser - colors randomized$'
 type_line "saved colours"
 check "a line faded before \"/save\"" eventually has_faded "$from" "saved colours"
 saved_fade=$(newest)
 type_line "/save $name"
 check "\"/save $name\" is answered" eventually has_line "$from" "tovrek auto-vulser - custom vulse saved: $name\$"
 check "\"/save $name\": the registry key has that name" saved "$name"
+from=$(($(count) + 1))
 type_line "/rnd"
-check "\"/rnd\" is answered" eventually has_line "$from" 'tovrek auto-vulser - colors randomized$'
+check "\"/rnd\" after \"/save\" is answered" eventually has_line "$from" 'tovrek auto-vulser - colors randomized$'
 from=$(($(count) + 1))
 type_line "/load $name"
 check "\"/load $name\" is answered" eventually has_line "$from" "tovrek auto-vulser - custom vulse loaded: $name\$"
@@ -158,15 +190,17 @@ done
 
 # The toolbar's own text line: clicked, typed, faded into the room; words
 # typed in the room's box and not sent are there again after the send.
+from=$(($(count) + 1))
+click_text_line
+type_line "$own_line"
+check "a line in the script typed on the toolbar is faded into the room" eventually has_faded "$from" "$own_line"
 xdotool windowactivate --sync "$frame"
 xdotool type --delay 30 -- "$unsent"
-from=$(($(count) + 1))
 click_text_line
 type_line "from the toolbar"
 check "a line typed on the toolbar is faded into the room" eventually has_faded "$from" "from the toolbar"
-type_line "$own_line"
-check "a line in the script typed on the toolbar is faded into the room" eventually has_faded "$from" "$own_line"
-# The words come back 0.3 s after each send: Enter in the room until they
+# The words come back 0.3 s after the send (what is typed on the toolbar
+# meanwhile is lost when its line empties): Enter in the room until they
 # go (an empty box sends nothing).
 xdotool windowactivate --sync "$frame"
 from=$(($(count) + 1))
