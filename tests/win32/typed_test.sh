@@ -14,14 +14,17 @@ run=${VULSER_RUN:-wine}
 passed=0 failed=0
 pids=() free_keys=()
 log=$PWD/typed-$$.log
+layout=""  # the keyboard's, when not the display's own (French)
 case ${LC_ALL:-${LANG:-}} in
   ru_RU*) codepage=CP1251 own_line="привет & <3" name="Мой цвет" unsent="ещё не отправлено" ;;
-  ja_JP*) codepage=CP932 own_line="こんにちは & <3" name="私の色" unsent="まだ送らない" ;;
+  # Wine in a Japanese locale reads the keys as a Japanese keyboard's, as
+  # users in Japan have.
+  ja_JP*) codepage=CP932 own_line="こんにちは & <3" name="私の色" unsent="まだ送らない" layout=jp ;;
   *) codepage=CP1252 own_line="café & <3" name="vert été" unsent="pas encore envoyé" ;;
 esac
 echo "typing in ${LC_ALL:-${LANG:-the C locale}}: the client's code page is $codepage"
 : >"$log"
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -f "$log"; unbind_letters' EXIT
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -f "$log"; unbind_letters; restore_layout' EXIT
 
 check() {  # check WHAT COMMAND...: one result
   local what=$1
@@ -121,6 +124,13 @@ bind_letters() {
   ((${#codes[@]} <= ${#free[@]})) || echo "only ${#free[@]} free keys for ${#codes[@]} letters"
 }
 unbind_letters() { local key; for key in "${free_keys[@]}"; do xmodmap -e "keycode $key =" 2>/dev/null; done; }
+# The display's layout comes back at the end.
+display_layout=""
+restore_layout() { if [[ -n $display_layout ]]; then setxkbmap "$display_layout"; fi; }
+if [[ -n $layout ]]; then
+  display_layout=$(setxkbmap -query | awk '$1 == "layout:" { print $2 }')
+  setxkbmap "$layout"
+fi
 bind_letters "$own_line$name$unsent"
 
 "$run" "$client_exe" --room lobby "$(windows_path "$log")" >/dev/null 2>&1 &

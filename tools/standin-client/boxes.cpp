@@ -32,8 +32,8 @@ struct Box {
   long pending = 0;  // posted characters not yet handled
   std::deque<LONGLONG> enters;  // when each posted Enter not yet handled was posted
   // An input box's caret (a byte offset in the text, at the start of a
-  // character), and how far its text
-  // is scrolled left to keep the caret in view, in pixels.
+  // character), and how far its text is scrolled left to keep the caret in
+  // view, in pixels.
   std::size_t caret = 0;
   int scroll = 0;
   // A display's drawing, and an input box's scroll and caret, worked out
