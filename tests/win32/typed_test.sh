@@ -12,7 +12,7 @@ set -uo pipefail
 client_exe=$1 vulser_exe=$2
 run=${VULSER_RUN:-wine}
 passed=0 failed=0
-pids=() free_keys=()
+pids=()
 log=$PWD/typed-$$.log
 layout=""  # the keyboard's, when not the display's own (French)
 case ${LC_ALL:-${LANG:-}} in
@@ -24,7 +24,7 @@ case ${LC_ALL:-${LANG:-}} in
 esac
 echo "typing in ${LC_ALL:-${LANG:-the C locale}}: the client's code page is $codepage"
 : >"$log"
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -f "$log"; unbind_letters; restore_layout' EXIT
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -f "$log"; restore_layout' EXIT
 
 check() {  # check WHAT COMMAND...: one result
   local what=$1
@@ -101,37 +101,28 @@ type_line() {  # types TEXT, then Enter, into whatever has the keyboard
 
 windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
 
-# The letters of other scripts that the lines use get keys of their own on
-# keys the layout leaves free, before our programs start (Wine reads the
-# keyboard as a program starts), and lose them at the end: xdotool then
-# types them as any letter, where it would otherwise bind a key for each
-# one as it goes, which a busy program may read only once it is bound to
-# the next (the letter is lost).
-
-bind_letters() {
-  local text=$1 i code codes=() free
-  for ((i = 0; i < ${#text}; i++)); do
-    printf -v code '%d' "'${text:i:1}"
-    ((code >= 0x400)) && [[ " ${codes[*]} " != *" $code "* ]] && codes+=("$code")
-  done
-  ((${#codes[@]})) || return 0
-  mapfile -t free < <(xmodmap -pke | awk 'NF == 3 { print $2 }' | sort -rn)
-  for ((i = 0; i < ${#codes[@]} && i < ${#free[@]}; i++)); do
-    printf -v keysym '0x%x' $((0x1000000 + codes[i]))
-    xmodmap -e "keycode ${free[i]} = $keysym $keysym"
-    free_keys+=("${free[i]}")
-  done
-  ((${#codes[@]} <= ${#free[@]})) || echo "only ${#free[@]} free keys for ${#codes[@]} letters"
-}
-unbind_letters() { local key; for key in "${free_keys[@]}"; do xmodmap -e "keycode $key =" 2>/dev/null; done; }
-# The display's layout comes back at the end.
+# The display's layout, when this run's is another, comes back at the end.
 display_layout=""
 restore_layout() { if [[ -n $display_layout ]]; then setxkbmap "$display_layout"; fi; }
 if [[ -n $layout ]]; then
   display_layout=$(setxkbmap -query | awk '$1 == "layout:" { print $2 }')
   setxkbmap "$layout"
 fi
-bind_letters "$own_line$name$unsent"
+# xdotool types a letter the layout lacks on a key it binds to it for that
+# moment; a program under Wine misses the first such key it is given (it
+# takes the new binding as a change of keyboard). Each of our programs is
+# given one first, in its empty line, and a Backspace: nothing stays there
+# either way.
+first_letter=""
+for ((i = 0; i < ${#own_line}; i++)); do
+  printf -v code '%d' "'${own_line:i:1}"
+  if ((code >= 0x400)); then first_letter=${own_line:i:1}; break; fi
+done
+get_used_to_letters() {
+  [[ -n $first_letter ]] || return 0
+  xdotool type --delay 30 -- "$first_letter"
+  xdotool key BackSpace
+}
 
 "$run" "$client_exe" --room lobby "$(windows_path "$log")" >/dev/null 2>&1 &
 pids+=($!)
@@ -148,9 +139,9 @@ saved() { "$run" reg query "$settings\\$1" /v color1 >/dev/null 2>&1; }
 "$run" reg delete "$settings\\$name" /f >/dev/null 2>&1
 
 # In the room's own box: a command, a faded line, a command again. On the
-# French keyboard é has a key of its own and & < 3 are on theirs; xdotool
-# gives the letters of other scripts keys of their own as it types them.
+# French keyboard é has a key of its own and & < 3 are on theirs.
 xdotool windowactivate --sync "$frame"
+get_used_to_letters
 from=$(($(count) + 1))
 type_line "/auto on"
 check "\"/auto on\" typed in the room is answered" eventually has_line "$from" 'tovrek auto-vulser - auto vulse on$'
@@ -202,6 +193,7 @@ done
 # typed in the room's box and not sent are there again after the send.
 from=$(($(count) + 1))
 click_text_line
+get_used_to_letters
 type_line "$own_line"
 check "a line in the script typed on the toolbar is faded into the room" eventually has_faded "$from" "$own_line"
 xdotool windowactivate --sync "$frame"
