@@ -94,8 +94,20 @@ click_text_line() {
   eventually toolbar_has_keyboard || echo "the toolbar did not take the keyboard"
 }
 
-type_line() {  # types TEXT, then Enter, into whatever has the keyboard
-  xdotool type --delay 30 -- "$1"
+# xdotool types a letter the layout lacks on a key it binds to that letter
+# for the moment, and unbinds or rebinds it half its delay after the press:
+# text with such letters goes slowly, for a program under Wine to read each
+# binding before it changes (it reads another letter, or none, otherwise).
+type_text() {  # types TEXT into whatever has the keyboard
+  local i code delay=30
+  for ((i = 0; i < ${#1}; i++)); do
+    printf -v code '%d' "'${1:i:1}"
+    ((code >= 0x400)) && delay=200
+  done
+  xdotool type --delay "$delay" -- "$1"
+}
+type_line() {  # types TEXT, then Enter
+  type_text "$1"
   xdotool key Return
 }
 
@@ -120,7 +132,7 @@ for ((i = 0; i < ${#own_line}; i++)); do
 done
 get_used_to_letters() {
   [[ -n $first_letter ]] || return 0
-  xdotool type --delay 30 -- "$first_letter"
+  type_text "$first_letter"
   xdotool key BackSpace
 }
 
@@ -197,7 +209,7 @@ get_used_to_letters
 type_line "$own_line"
 check "a line in the script typed on the toolbar is faded into the room" eventually has_faded "$from" "$own_line"
 xdotool windowactivate --sync "$frame"
-xdotool type --delay 30 -- "$unsent"
+type_text "$unsent"
 click_text_line
 type_line "from the toolbar"
 check "a line typed on the toolbar is faded into the room" eventually has_faded "$from" "from the toolbar"
