@@ -10,6 +10,10 @@
 # letters on their own keys, as a European user does.
 wine_build=${1:-build-win64}
 bash tools/deps.sh openbox xdotool x11-utils x11-xkb-utils >/dev/null
+# Wine takes a program's ANSI code page from its locale: tests run again in
+# a Russian (1251) and a Japanese (932, double-byte) one. The chroot of
+# tools/wine32.sh has them of its own.
+bash tools/locales.sh ru_RU.UTF-8 ja_JP.UTF-8
 export WINEPREFIX="$PWD/$wine_build/wineprefix" WINEDEBUG=-all
 if [[ $wine_build == build-win32 ]]; then
   export WINEARCH=win32 VULSER_WINE="$PWD/tools/wine32-run.sh"

@@ -132,4 +132,15 @@ if [[ ! -e $base/.wine ]]; then
     { tail -20 "$base/wine-install.log"; exit 1; }
   touch "$base/.wine"
 fi
+# 4. The locales the tests run Wine in besides the default one: Wine takes
+# a program's ANSI code page from its locale, Russian 1251 and Japanese 932.
+if [[ ! -e $base/.locales ]]; then
+  say "generating the Russian and Japanese locales in the chroot"
+  mountpoint -q "$root/proc" || mount --bind /proc "$root/proc"
+  chroot "$root" /bin/sh -c 'export DEBIAN_FRONTEND=noninteractive &&
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends locales && apt-get clean &&
+    sed -i -e "s/^# *\(ru_RU.UTF-8 UTF-8\)\$/\1/" -e "s/^# *\(ja_JP.UTF-8 UTF-8\)\$/\1/" /etc/locale.gen &&
+    locale-gen' >"$base/locales.log" 2>&1 || { tail -20 "$base/locales.log"; exit 1; }
+  touch "$base/.locales"
+fi
 say "ready: wine32 $(chroot "$root" dpkg-query -W -f '${Version}' wine32) in $root"

@@ -1,6 +1,7 @@
 #include "chat/chat_bridge.h"
 
 #include "fade/ascii.h"
+#include "fade/utf8.h"
 #include "platform/chat_client_classes.h"
 
 #include <algorithm>
@@ -40,14 +41,20 @@ void ChatBridge::SetBoxText(Hwnd box, std::string_view text) {
 }
 
 std::string ChatBridge::GetBoxText(Hwnd box) {
-  const std::intptr_t length = std::clamp<std::intptr_t>(windows_.SendMessageA(box, kWmGetTextLength, 0, 0), 0,
+  // Read in UTF-16: Windows converts the box's text from whatever code page
+  // it is in. The length may count more than the units that come: a box of
+  // a double-byte code page may answer in bytes.
+  const std::intptr_t length = std::clamp<std::intptr_t>(windows_.SendMessageW(box, kWmGetTextLength, 0, 0), 0,
                                                          kMaxBoxText);
-  // Exactly `length` characters: if the box copies fewer than it claimed,
-  // the rest stays NUL.
-  std::string buffer(static_cast<std::size_t>(length) + 1, '\0');
-  windows_.SendMessageA(box, kWmGetText, buffer.size(), reinterpret_cast<std::intptr_t>(buffer.data()));
-  buffer.pop_back();
-  return windows_.FromAnsi(buffer);
+  std::u16string buffer(static_cast<std::size_t>(length) + 1, u'\0');
+  windows_.SendMessageW(box, kWmGetText, buffer.size(), reinterpret_cast<std::intptr_t>(buffer.data()));
+  buffer.resize(buffer.find(u'\0'));
+  std::string text = utf8::FromUtf16(buffer);
+  // As long as the box claimed, counted in its code page's bytes or in
+  // units, whichever is more: if it copied less, NULs fill the rest.
+  const std::size_t held = std::max(buffer.size(), windows_.ToAnsi(text).size());
+  if (held < static_cast<std::size_t>(length)) text.append(static_cast<std::size_t>(length) - held, '\0');
+  return text;
 }
 
 void ChatBridge::SendChatLine(std::string_view text) {

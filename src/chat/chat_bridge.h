@@ -21,6 +21,9 @@ class ChatBridge {
   Hwnd FindChatDisplay(Hwnd room);
   Hwnd FindChatInputBox(Hwnd room);
 
+  // The box's text, written in the windows' ANSI code page, one character
+  // of it for each of ours, and read in UTF-16 (window_system.h): the same
+  // on every code page.
   void SetBoxText(Hwnd box, std::string_view text);
   std::string GetBoxText(Hwnd box);
   // Sends one line to the current room the way a user would, keeping what
@@ -32,7 +35,7 @@ class ChatBridge {
   std::string ReadClassName(Hwnd window);
 
   // The longest text GetBoxText reads: a box that claims more is read up to
-  // this many bytes, so a broken answer cannot exhaust memory.
+  // this many UTF-16 units, so a broken answer cannot exhaust memory.
   static constexpr std::intptr_t kMaxBoxText = 1 << 24;
 
  private:

@@ -53,4 +53,34 @@ bool IsValid(std::string_view text) {
   return true;
 }
 
+std::u16string ToUtf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t cp = Decode(text, pos);
+    if (cp < 0x10000) {
+      out += static_cast<char16_t>(cp);
+    } else {
+      out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
+}
+
+std::string FromUtf16(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    char32_t cp = unit;
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+      const bool pair = unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+      cp = pair ? 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (text[++i] - 0xDC00) : U'\uFFFD';
+    }
+    Append(cp, out);
+  }
+  return out;
+}
+
 }  // namespace vulser::utf8

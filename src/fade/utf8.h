@@ -39,4 +39,10 @@ void Append(char32_t cp, std::string& out);
 // True when the text is well-formed UTF-8 (no overlongs, no surrogates).
 bool IsValid(std::string_view text);
 
+// To and from UTF-16, the text of Windows' wide calls. A character outside
+// the Basic Multilingual Plane is a surrogate pair there; a lone surrogate
+// in UTF-16 comes out as U+FFFD.
+std::u16string ToUtf16(std::string_view text);
+std::string FromUtf16(std::u16string_view text);
+
 }  // namespace vulser::utf8

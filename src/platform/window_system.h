@@ -1,5 +1,13 @@
 // What the chat bridge needs of the window system: lookups by class, the
 // four text messages, the ANSI code page, and the event loop.
+//
+// The chat client is an ANSI program: its boxes hold bytes in the ANSI code
+// page of the desktop, which is Windows-1252 only in Western Europe and the
+// Americas. Text goes into a box as those bytes (SendMessageA with ToAnsi),
+// one character of the code page for each character of ours; it is read
+// back in UTF-16 (SendMessageW), so that Windows converts the box's bytes
+// in their own code page, double-byte ones (932, 936, 949, 950) included,
+// and no count of characters is ever taken for a count of bytes.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +45,23 @@ class WindowSystem {
   // Synchronous; a missing window answers 0. For kWmSetText lParam is a
   // NUL-terminated ANSI text, for kWmGetText a buffer of wParam bytes.
   virtual std::intptr_t SendMessageA(Hwnd window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+  // The same in UTF-16 (char16_t), as Windows' wide calls pass text, which
+  // convert an ANSI window's text for the caller. kWmGetText: lParam is a
+  // buffer of wParam UTF-16 units, the answer the units copied.
+  // kWmGetTextLength may answer more than the text's length in units: an
+  // ANSI window may count its bytes. kWmSetText: lParam is a NUL-terminated
+  // UTF-16 text, which goes on as SendMessageA of its ToAnsi bytes. Other
+  // messages go to SendMessageA as they are.
+  //
+  // By default the window is taken for an ANSI one and the text converted
+  // here with ToAnsi and FromAnsi, as Windows converts it (the in-memory
+  // desktop's windows are such).
+  virtual std::intptr_t SendMessageW(Hwnd window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
 
-  // Between the program's UTF-8 and the ANSI code page of the windows.
+  // Between the program's UTF-8 and the ANSI code page of the windows. Each
+  // character becomes exactly one of the code page: one it lacks becomes
+  // what the code page's best fit gives ("a" for "ā" in Windows-1252), or
+  // "?"; one outside the Basic Multilingual Plane becomes "?".
   virtual std::string ToAnsi(std::string_view utf8) = 0;
   virtual std::string FromAnsi(std::string_view ansi) = 0;
 };

@@ -1,9 +1,12 @@
 #include "chat/chat_bridge.h"
 
 #include "chat/recording_windows.h"
+#include "fade/utf8.h"
 #include "platform/sim/sim_desktop.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace vulser {
 namespace {
@@ -86,7 +89,7 @@ TEST_F(ChatFixture, GetBoxTextKeepsTheReportedLength) {
 TEST_F(ChatFixture, SendWithAnEmptyBoxSetsAndPressesEnterAtOnce) {
   OpenRoom("lobby");
   chat.SendChatLine("hi");
-  EXPECT_EQ(windows.messages, (Strings{"GETTEXTLENGTH box", "GETTEXT box 1", "SETTEXT box 'hi'", "CHAR box 13"}));
+  EXPECT_EQ(windows.messages, (Strings{"GETTEXTLENGTHW box", "GETTEXTW box 1", "SETTEXT box 'hi'", "CHAR box 13"}));
   EXPECT_EQ(desktop.Now(), 0.0);
   EXPECT_EQ(desktop.Received(), Strings{"hi"});
 }
@@ -98,7 +101,7 @@ TEST_F(ChatFixture, SendKeepsTheUsersUnsentText) {
   const int timer = desktop.AddTimer([&] { ++ticks; });
   desktop.SetTimer(timer, true, 0.05);
   chat.SendChatLine("line");
-  EXPECT_EQ(windows.messages, (Strings{"GETTEXTLENGTH box", "GETTEXT box 4", "SETTEXT box ''", "SETTEXT box 'line'",
+  EXPECT_EQ(windows.messages, (Strings{"GETTEXTLENGTHW box", "GETTEXTW box 4", "SETTEXT box ''", "SETTEXT box 'line'",
                                        "CHAR box 13", "SETTEXT box 'hel'"}));
   EXPECT_DOUBLE_EQ(desktop.Now(), 0.3);
   EXPECT_EQ(ticks, 5) << "0.05 s ticks run during the pause, up to the one due as it ends";
@@ -118,7 +121,7 @@ TEST_F(ChatFixture, RoomClosedDuringThePauseIsHarmless) {
 TEST_F(ChatFixture, NoRoomMeansNothingHappens) {
   chat.SendChatLine("x");
   chat.ClearChatDisplay();
-  EXPECT_EQ(windows.messages, (Strings{"GETTEXTLENGTH 0", "GETTEXT 0 1", "SETTEXT 0 'x'", "CHAR 0 13"}));
+  EXPECT_EQ(windows.messages, (Strings{"GETTEXTLENGTHW 0", "GETTEXTW 0 1", "SETTEXT 0 'x'", "CHAR 0 13"}));
   EXPECT_TRUE(desktop.Received().empty());
 }
 
@@ -129,6 +132,96 @@ TEST_F(ChatFixture, ClearEmptiesTheDisplayOnly) {
   chat.ClearChatDisplay();
   EXPECT_EQ(windows.messages, Strings{"SETTEXT display ''"});
   EXPECT_EQ(desktop.Text(desktop.DisplayOf(room)), "");
+}
+
+// The in-memory desktop with a double-byte ANSI code page built as 932 is:
+// ASCII in one byte, other characters in two, a lead byte with its top bit
+// set and a trail byte that may look like ASCII. It knows the Shift-JIS
+// bytes of the few characters the tests use; any other is "?".
+class DoubleByteWindows final : public platform::WindowSystem {
+ public:
+  explicit DoubleByteWindows(sim::SimDesktop& inner) : inner_(inner) {}
+  // The input box answers WM_GETTEXTLENGTH in characters, as a rich edit
+  // box may, rather than in bytes.
+  bool lengthInCharacters = false;
+
+  Hwnd FindWindowA(const char* c) override { return inner_.FindWindowA(c); }
+  Hwnd FindWindowExA(Hwnd p, Hwnd a, const char* c) override { return inner_.FindWindowExA(p, a, c); }
+  Hwnd GetWindow(Hwnd w, unsigned c) override { return inner_.GetWindow(w, c); }
+  int GetClassNameA(Hwnd w, char* b, int n) override { return inner_.GetClassNameA(w, b, n); }
+  std::intptr_t SendMessageA(Hwnd w, unsigned m, std::uintptr_t wp, std::intptr_t lp) override {
+    if (m != platform::kWmGetTextLength || !lengthInCharacters) return inner_.SendMessageA(w, m, wp, lp);
+    const std::string bytes = inner_.Text(w);
+    std::intptr_t characters = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += static_cast<unsigned char>(bytes[i]) >= 0x80 ? 2 : 1) ++characters;
+    return characters;
+  }
+  std::string ToAnsi(std::string_view text) override {
+    std::string out;
+    for (std::size_t pos = 0; pos < text.size();) {
+      const char32_t cp = utf8::Decode(text, pos);
+      const auto it = kCodes.find(cp);
+      out += cp < 0x80 ? std::string(1, static_cast<char>(cp)) : it != kCodes.end() ? it->second : "?";
+    }
+    return out;
+  }
+  std::string FromAnsi(std::string_view bytes) override {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+        out += bytes[i];
+        continue;
+      }
+      char32_t cp = U'?';
+      for (const auto& [c, code] : kCodes) {
+        if (bytes.substr(i, 2) == code) cp = c;
+      }
+      utf8::Append(cp, out);
+      ++i;
+    }
+    return out;
+  }
+
+ private:
+  inline static const std::map<char32_t, std::string> kCodes = {
+      {U'\u79C1', "\x8E\x84"}, {U'\u306E', "\x82\xCC"}, {U'\u8272', "\x90\x46"}};  // 私 の 色
+  sim::SimDesktop& inner_;
+};
+
+TEST(ChatDoubleByte, TheUnsentLineIsReadWholeAndComesBack) {
+  const std::string typed = "/save \xE7\xA7\x81\xE3\x81\xAE\xE8\x89\xB2";  // "/save 私の色"
+  for (const bool inCharacters : {false, true}) {
+    sim::SimDesktop desktop;
+    DoubleByteWindows windows{desktop};
+    windows.lengthInCharacters = inCharacters;
+    chat::ChatBridge chat{windows, desktop};
+    desktop.StartClient();
+    const Hwnd box = desktop.InputBoxOf(desktop.OpenRoom("lobby"));
+    desktop.SetText(box, windows.ToAnsi(typed));
+    const char* what = inCharacters ? "length in characters" : "length in bytes";
+    EXPECT_EQ(chat.GetBoxText(box), typed) << what;
+    chat.SendChatLine("<Font Color=#FF0000>\xE8\x89\xB2");
+    EXPECT_EQ(desktop.Received(), Strings{"<Font Color=#FF0000>\x90\x46"}) << what;
+    EXPECT_EQ(desktop.Text(box), "/save \x8E\x84\x82\xCC\x90\x46") << what << ": the unsent line comes back";
+  }
+}
+
+TEST(Utf16, RoundTripsAndMendsLoneSurrogates) {
+  const struct {
+    std::string utf8;
+    std::u16string utf16;
+  } cases[] = {
+      {"", u""},
+      {"caf\xC3\xA9", u"caf\u00E9"},
+      {"\xE7\xA7\x81", u"\u79C1"},
+      {"a\xF0\x9F\x98\x80" "b", u"a\xD83D\xDE00" u"b"},  // outside the Basic Multilingual Plane: a pair
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8::ToUtf16(c.utf8), c.utf16) << c.utf8;
+    EXPECT_EQ(utf8::FromUtf16(c.utf16), c.utf8) << c.utf8;
+  }
+  EXPECT_EQ(utf8::FromUtf16(u"a\xD83D"), "a\xEF\xBF\xBD");
+  EXPECT_EQ(utf8::FromUtf16(u"\xDE00\xD83D" u"b"), "\xEF\xBF\xBD\xEF\xBF\xBD" "b");
 }
 
 TEST_F(ChatFixture, PauseOfZeroRunsNoEvents) {

@@ -2,6 +2,7 @@
 // that tests can compare the traffic with an expected sequence.
 #pragma once
 
+#include "fade/utf8.h"
 #include "platform/window_system.h"
 
 #include <string>
@@ -13,7 +14,8 @@ class RecordingWindows final : public platform::WindowSystem {
  public:
   explicit RecordingWindows(platform::WindowSystem& inner) : inner_(inner) {}
 
-  // One line per message: "SETTEXT box 'text'", "GETTEXT box 4", "CHAR box 13".
+  // One line per message: "SETTEXT box 'text'", "GETTEXT box 4", "CHAR box 13";
+  // a wide one's name ends in W ("GETTEXTW box 4").
   std::vector<std::string> messages;
   // Names the handles in the log.
   std::vector<std::pair<platform::Hwnd, std::string>> names;
@@ -28,23 +30,29 @@ class RecordingWindows final : public platform::WindowSystem {
   std::string FromAnsi(std::string_view t) override { return inner_.FromAnsi(t); }
 
   std::intptr_t SendMessageA(platform::Hwnd w, unsigned m, std::uintptr_t wp, std::intptr_t lp) override {
+    Record(w, m, wp, m == platform::kWmSetText ? reinterpret_cast<const char*>(lp) : "", "");
+    return inner_.SendMessageA(w, m, wp, lp);
+  }
+  std::intptr_t SendMessageW(platform::Hwnd w, unsigned m, std::uintptr_t wp, std::intptr_t lp) override {
+    Record(w, m, wp, m == platform::kWmSetText ? utf8::FromUtf16(reinterpret_cast<const char16_t*>(lp)) : "", "W");
+    return inner_.SendMessageW(w, m, wp, lp);
+  }
+
+ private:
+  void Record(platform::Hwnd w, unsigned m, std::uintptr_t wp, const std::string& text, const std::string& wide) {
     std::string name = w == 0 ? "0" : "?";
     for (const auto& [h, n] : names) {
       if (h == w) name = n;
     }
     switch (m) {
-      case platform::kWmSetText:
-        messages.push_back("SETTEXT " + name + " '" + reinterpret_cast<const char*>(lp) + "'");
-        break;
-      case platform::kWmGetTextLength: messages.push_back("GETTEXTLENGTH " + name); break;
-      case platform::kWmGetText: messages.push_back("GETTEXT " + name + " " + std::to_string(wp)); break;
-      case platform::kWmChar: messages.push_back("CHAR " + name + " " + std::to_string(wp)); break;
-      default: messages.push_back("message " + std::to_string(m));
+      case platform::kWmSetText: messages.push_back("SETTEXT" + wide + " " + name + " '" + text + "'"); break;
+      case platform::kWmGetTextLength: messages.push_back("GETTEXTLENGTH" + wide + " " + name); break;
+      case platform::kWmGetText: messages.push_back("GETTEXT" + wide + " " + name + " " + std::to_string(wp)); break;
+      case platform::kWmChar: messages.push_back("CHAR" + wide + " " + name + " " + std::to_string(wp)); break;
+      default: messages.push_back("message" + wide + " " + std::to_string(m));
     }
-    return inner_.SendMessageA(w, m, wp, lp);
   }
 
- private:
   platform::WindowSystem& inner_;
 };
 

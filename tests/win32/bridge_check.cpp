@@ -1,12 +1,15 @@
 // The chat bridge over real windows: a window tree of the chat client's
 // classes in this process, driven through Win32WindowSystem and
 // Win32EventLoop. Prints "N passed, N failed".
+//   win32-bridge-check [CODEPAGE]: with a code page, the ANSI code page
+//   must be that one (Wine takes it from the locale).
 #include "check.h"
 #include "chat/chat_bridge.h"
 #include "platform/win32/win32_windows.h"
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,9 +47,41 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   return 0;
 }
 
-}  // namespace
+// A line in the script of an ANSI code page, and its bytes there.
+struct Script {
+  unsigned codePage;
+  const char* words;
+  const char* bytes;
+};
+const Script kScripts[] = {
+    {1252, "caf\xC3\xA9 cr\xC3\xA8me", "caf\xE9 cr\xE8me"},
+    {1251, "\xD0\x9C\xD0\xBE\xD0\xB9 \xD1\x86\xD0\xB2\xD0\xB5\xD1\x82", "\xCC\xEE\xE9 \xF6\xE2\xE5\xF2"},  // Мой цвет
+    {932, "\xE7\xA7\x81\xE3\x81\xAE\xE8\x89\xB2", "\x8E\x84\x82\xCC\x90\x46"},  // 私の色
+};
 
-int main() {
+// What a character the code page lacks becomes there: Windows' best fit,
+// else "?"; one outside the Basic Multilingual Plane is one "?" too.
+struct Unheld {
+  unsigned codePage;
+  const char* character;
+  const char* becomes;
+};
+const Unheld kUnheld[] = {
+    {1252, "\xC4\x81", "a"},  // ā
+    {1252, "\xE4\xB8\x80", "?"},  // 一
+    {1251, "\xC3\xA9", "e"},  // é
+    {1251, "\xE4\xB8\x80", "?"},
+    {932, "\xC3\xA9", "e"},
+    {932, "\xD0\x96", "\x84\x47"},  // Ж, which 932 holds
+};
+
+std::string Bytes(HWND box) {
+  char bytes[256] = {};
+  GetWindowTextA(box, bytes, sizeof bytes);
+  return bytes;
+}
+
+int Run(unsigned wantedCodePage) {
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   for (const char* cls : {"AOL Frame25", "AOL Child", "_AOL_Listbox", "_AOL_Icon"}) {
     WNDCLASSA wc{};
@@ -100,6 +135,7 @@ int main() {
   // At least the pause; how much longer depends on the machine's load.
   Check(took >= 0.3, "a 0.3 s pause");
 
+  if (wantedCodePage != 0) Check(GetACP() == wantedCodePage, "the ANSI code page is " + std::to_string(wantedCodePage));
   if (GetACP() == 1252) {
     chat.SetBoxText(handle(input), "\xC3\xAD`\xC2\xB7\xC2\xAD\xE2\x80\xBA");
     char bytes[16] = {};
@@ -108,14 +144,41 @@ int main() {
     Check(chat.GetBoxText(handle(input)) == "\xC3\xAD`\xC2\xB7\xC2\xAD\xE2\x80\xBA", "and comes back");
   }
 
+  // On the code page of the locale: a line in its script goes in as its
+  // bytes and comes back whole; unsent words in it come back after a send.
+  const std::string page = " (code page " + std::to_string(GetACP()) + ")";
+  for (const Script& script : kScripts) {
+    if (script.codePage != GetACP()) continue;
+    chat.SetBoxText(handle(input), script.words);
+    Check(Bytes(input) == script.bytes, "a line in the code page's script goes in as its bytes" + page);
+    Check(chat.GetBoxText(handle(input)) == script.words, "and is read back whole" + page);
+    chat.SendChatLine("line");
+    Check(g_received.back() == "line", "sent with unsent words in the script" + page);
+    Check(chat.GetBoxText(handle(input)) == script.words, "the unsent words come back" + page);
+  }
+  for (const Unheld& unheld : kUnheld) {
+    if (unheld.codePage != GetACP()) continue;
+    chat.SetBoxText(handle(input), std::string("<Font Color=#FF0000>") + unheld.character);
+    Check(Bytes(input) == std::string("<Font Color=#FF0000>") + unheld.becomes,
+          std::string("a character the code page lacks: one character under its tag, ") + unheld.becomes + page);
+  }
+  chat.SetBoxText(handle(input), "<Font Color=#FF0000>\xF0\x9F\x98\x80<Font Color=#00FF00>a");
+  Check(Bytes(input) == "<Font Color=#FF0000>?<Font Color=#00FF00>a",
+        "a character outside the Basic Multilingual Plane: one \"?\" under its tag" + page);
+  SetWindowTextA(input, "");
+
   // The room closes during the pause: the rest goes nowhere, quietly.
   SetWindowTextA(input, "typed");
   PostMessageA(frame, WM_APP, reinterpret_cast<WPARAM>(room), 0);
   chat.SendChatLine("last");
   Check(!IsWindow(room), "the room closed during the pause");
-  Check(g_received.size() == 3 && g_received[2] == "last", "the line went out before");
+  Check(!g_received.empty() && g_received.back() == "last", "the line went out before");
   Check(chat.FindChatRoom() == 0, "no room afterwards");
 
   DestroyWindow(frame);
   return vulser::check::Report();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return Run(argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : 0); }

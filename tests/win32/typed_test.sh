@@ -1,9 +1,13 @@
 #!/bin/bash
 # The flows a user types, typed for real: keystrokes from xdotool into the
 # stand-in chat client and the toolbar, under Wine with a window manager,
-# judged by the lines the room receives (the stand-in's log).
+# judged by the lines the room receives (the stand-in's log) and the
+# registry.
 #   typed_test.sh STANDIN-CLIENT.EXE VULSER.EXE
 # VULSER_RUN runs a Windows program; DISPLAY is the display to type on.
+# Wine takes the ANSI code page of the client's boxes from the locale
+# (LC_ALL, LANG): the lines typed are in its script, Russian for 1251,
+# Japanese for 932, French for any other.
 set -uo pipefail
 client_exe=$1 vulser_exe=$2
 run=${VULSER_RUN:-wine}
@@ -12,8 +16,17 @@ export VULSER_TEST_STORE=1
 passed=0 failed=0
 pids=()
 log=$PWD/typed-$$.log
+layout=""  # the keyboard's, when not the display's own (French)
+case ${LC_ALL:-${LANG:-}} in
+  ru_RU*) codepage=CP1251 own_line="привет & <3" name="Мой цвет" unsent="ещё не отправлено" ;;
+  # Wine in a Japanese locale reads the keys as a Japanese keyboard's, as
+  # users in Japan have.
+  ja_JP*) codepage=CP932 own_line="こんにちは & <3" name="私の色" unsent="まだ送らない" layout=jp ;;
+  *) codepage=CP1252 own_line="café & <3" name="vert été" unsent="pas encore envoyé" ;;
+esac
+echo "typing in ${LC_ALL:-${LANG:-the C locale}}: the client's code page is $codepage"
 : >"$log"
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -f "$log"' EXIT
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -f "$log"; restore_layout' EXIT
 
 check() {  # check WHAT COMMAND...: one result
   local what=$1
@@ -37,13 +50,13 @@ eventually() {
   return 1
 }
 
-# The lines the room received, as text (UTF-8 from the client's Windows-1252);
+# The lines the room received, as text (UTF-8 from the client's code page);
 # tags are kept.
 lines() {
   local room hex micros
   while read -r room hex micros; do
     printf '%b\n' "$(sed 's/../\\x&/g' <<<"$hex")"
-  done <"$log" | iconv -c -f CP1252 -t UTF-8
+  done <"$log" | iconv -c -f "$codepage" -t UTF-8
 }
 count() { lines | wc -l; }
 newest() { lines | tail -n 1; }
@@ -74,18 +87,56 @@ help_gone() { ! help_open; }
 
 # The toolbar is 205 x 100 pixels at 96 dpi, its text line 4 to 201 across
 # and 80 to 94 down: clicked in its middle at whatever resolution.
+# Typing goes on once the toolbar has the keyboard.
+toolbar_has_keyboard() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$toolbar" ]]; }
 click_text_line() {
   local WIDTH HEIGHT X Y SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$toolbar")"
   xdotool mousemove --window "$toolbar" $((WIDTH * 102 / 205)) $((HEIGHT * 87 / 100)) click 1
+  eventually toolbar_has_keyboard || echo "the toolbar did not take the keyboard"
 }
 
-type_line() {  # types TEXT, then Enter, into whatever has the keyboard
-  xdotool type --delay 30 -- "$1"
+# xdotool types a letter the layout lacks on a key it binds to that letter
+# for the moment, and unbinds or rebinds it half its delay after the press:
+# text with such letters goes slowly, for a program under Wine to read each
+# binding before it changes (it reads another letter, or none, otherwise).
+type_text() {  # types TEXT into whatever has the keyboard
+  local i code delay=30
+  for ((i = 0; i < ${#1}; i++)); do
+    printf -v code '%d' "'${1:i:1}"
+    ((code >= 0x400)) && delay=200
+  done
+  xdotool type --delay "$delay" -- "$1"
+}
+type_line() {  # types TEXT, then Enter
+  type_text "$1"
   xdotool key Return
 }
 
 windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
+
+# The display's layout, when this run's is another, comes back at the end.
+display_layout=""
+restore_layout() { if [[ -n $display_layout ]]; then setxkbmap "$display_layout"; fi; }
+if [[ -n $layout ]]; then
+  display_layout=$(setxkbmap -query | awk '$1 == "layout:" { print $2 }')
+  setxkbmap "$layout"
+fi
+# xdotool types a letter the layout lacks on a key it binds to it for that
+# moment; a program under Wine misses the first such key it is given (it
+# takes the new binding as a change of keyboard). Each of our programs is
+# given one first, in its empty line, and a Backspace: nothing stays there
+# either way.
+first_letter=""
+for ((i = 0; i < ${#own_line}; i++)); do
+  printf -v code '%d' "'${own_line:i:1}"
+  if ((code >= 0x400)); then first_letter=${own_line:i:1}; break; fi
+done
+get_used_to_letters() {
+  [[ -n $first_letter ]] || return 0
+  type_text "$first_letter"
+  xdotool key BackSpace
+}
 
 "$run" "$client_exe" --room lobby "$(windows_path "$log")" >/dev/null 2>&1 &
 pids+=($!)
@@ -96,21 +147,48 @@ pids+=($!)
 check "the toolbar announces itself" eventually has_line 1 'tovrek auto-vulser by qex - load'
 check "the toolbar shows" eventually toolbar_shown
 
-# In the room's own box: a command, a faded line, a command again.
+# The saved fades, in the registry of this test's Wine prefix.
+settings='HKCU\Software\VB and VBA Program Settings\tovrekvulser'
+saved() { "$run" reg query "$settings\\$1" /v color1 >/dev/null 2>&1; }
+"$run" reg delete "$settings\\$name" /f >/dev/null 2>&1
+
+# In the room's own box: a command, a faded line, a command again. On the
+# French keyboard é has a key of its own and & < 3 are on theirs.
 xdotool windowactivate --sync "$frame"
+get_used_to_letters
 from=$(($(count) + 1))
 type_line "/auto on"
 check "\"/auto on\" typed in the room is answered" eventually has_line "$from" 'tovrek auto-vulser - auto vulse on$'
 type_line "hello room"
 check "a line typed in the room is faded" eventually has_faded "$from" "hello room"
-# On the French keyboard: é has a key of its own; & < 3 are on theirs.
-accented="café & <3"
-type_line "$accented"
-check "an accented line typed in the room is faded" eventually has_faded "$from" "$accented"
+type_line "$own_line"
+check "a line in the code page's script typed in the room is faded" eventually has_faded "$from" "$own_line"
+
+# A fade saved under a name in the script, with auto-fade on: the reply,
+# the registry key of that very name, and the colours back on "/load".
+# What is saved are the sliders: "/rnd" sets them first.
+type_line "/rnd"
+check "\"/rnd\" before \"/save\" is answered" eventually has_line "$from" 'tovrek auto-vulser - colors randomized$'
+type_line "saved colours"
+check "a line faded before \"/save\"" eventually has_faded "$from" "saved colours"
+saved_fade=$(newest)
+type_line "/save $name"
+check "\"/save $name\" is answered" eventually has_line "$from" "tovrek auto-vulser - custom vulse saved: $name\$"
+check "\"/save $name\": the registry key has that name" saved "$name"
+from=$(($(count) + 1))
+type_line "/rnd"
+check "\"/rnd\" after \"/save\" is answered" eventually has_line "$from" 'tovrek auto-vulser - colors randomized$'
+from=$(($(count) + 1))
+type_line "/load $name"
+check "\"/load $name\" is answered" eventually has_line "$from" "tovrek auto-vulser - custom vulse loaded: $name\$"
+type_line "saved colours"
+check "a line faded after \"/load $name\"" eventually has_faded "$from" "saved colours"
+check "\"/load $name\": the saved colours are back" test "$(newest)" == "$saved_fade"
+
 type_line "/auto off"
 check "\"/auto off\" typed in the room is answered" eventually has_line "$from" 'tovrek auto-vulser - auto vulse off$'
-type_line "$accented"
-check "auto-fade off: the accented line goes as typed" eventually has_exact "$from" "$accented"
+type_line "$own_line"
+check "auto-fade off: the line in the script goes as typed" eventually has_exact "$from" "$own_line"
 
 # "/help": the command list comes up with the keyboard, Enter or Escape
 # closes it, nothing reaches the room, and the client takes typing at once.
@@ -125,11 +203,29 @@ for key in Return Escape; do
   check "nothing else reached the room ($key)" test "$(since "$from" | wc -l)" -eq 1
 done
 
-# The toolbar's own text line: clicked, typed, faded into the room.
+# The toolbar's own text line: clicked, typed, faded into the room; words
+# typed in the room's box and not sent are there again after the send.
 from=$(($(count) + 1))
+click_text_line
+get_used_to_letters
+type_line "$own_line"
+check "a line in the script typed on the toolbar is faded into the room" eventually has_faded "$from" "$own_line"
+xdotool windowactivate --sync "$frame"
+type_text "$unsent"
 click_text_line
 type_line "from the toolbar"
 check "a line typed on the toolbar is faded into the room" eventually has_faded "$from" "from the toolbar"
+# The words come back 0.3 s after the send (what is typed on the toolbar
+# meanwhile is lost when its line empties): Enter in the room until they
+# go (an empty box sends nothing).
+xdotool windowactivate --sync "$frame"
+from=$(($(count) + 1))
+kept_words_sent() {
+  xdotool key Return
+  has_exact "$from" "$unsent"
+}
+check "the words not sent are kept across the toolbar's sends" eventually kept_words_sent
+check "and nothing else reached the room" test "$(since "$from" | wc -l)" -eq 1
 
 # Our program stopped (SIGSTOP: how a hung, busy or paged-out program looks
 # to the client), with auto-fade on: an ordinary line is faded inside the

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <utility>
 
 namespace vulser::standin {
 
@@ -21,14 +22,19 @@ using win32::Win32Surface;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 // A rich-text box: a display (the first in a document) or an input box.
+// Its text is bytes in the ANSI code page, where a character of a
+// double-byte one (932, 936, 949, 950) takes two: a lead byte and a trail
+// byte. It never holds a lone lead byte, and counts in characters.
 struct Box {
   std::string text;
+  unsigned char lead = 0;  // the lead byte of a character typed in two WM_CHARs, till its trail comes
   bool input = false;
   int overReport = 0;
   long pending = 0;  // posted characters not yet handled
   std::deque<LONGLONG> enters;  // when each posted Enter not yet handled was posted
-  // An input box's caret (a byte offset in the text), and how far its text
-  // is scrolled left to keep the caret in view, in pixels.
+  // An input box's caret (a byte offset in the text, at the start of a
+  // character), and how far its text is scrolled left to keep the caret in
+  // view, in pixels.
   std::size_t caret = 0;
   int scroll = 0;
   // A display's drawing, and an input box's scroll and caret, worked out
@@ -38,6 +44,27 @@ struct Box {
 };
 
 Box* BoxOf(HWND hwnd) { return win32::BoundObject<Box>(hwnd); }
+
+bool IsLead(char byte) { return IsDBCSLeadByte(static_cast<BYTE>(byte)) != FALSE; }
+
+// The byte offset of the character after the one at `at`.
+std::size_t NextChar(const std::string& text, std::size_t at) {
+  return std::min(text.size(), at + (IsLead(text[at]) ? 2 : 1));
+}
+
+// The byte offset of the character before `at`: found from the start, as a
+// trail byte may look like a lead byte or like ASCII.
+std::size_t PreviousChar(const std::string& text, std::size_t at) {
+  std::size_t previous = 0;
+  for (std::size_t i = 0; i < at; i = NextChar(text, i)) previous = i;
+  return previous;
+}
+
+std::size_t Characters(const std::string& text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); i = NextChar(text, i)) ++n;
+  return n;
+}
 
 LONGLONG Ticks() {
   LARGE_INTEGER t;
@@ -100,10 +127,12 @@ void SetText(HWND hwnd, Box& box, std::string text) {
   Changed(hwnd, box);
 }
 
-// WM_GETTEXT: as much of the text as the buffer takes, and its end.
+// WM_GETTEXT: as many whole characters of the text as the buffer of
+// `size` bytes takes, and its end.
 LRESULT CopyText(const Box& box, WPARAM size, LPARAM buffer) {
   if (size == 0) return 0;
-  const std::size_t n = std::min<std::size_t>(box.text.size(), size - 1);
+  std::size_t n = 0;
+  while (n < box.text.size() && NextChar(box.text, n) <= size - 1) n = NextChar(box.text, n);
   char* to = reinterpret_cast<char*>(buffer);
   box.text.copy(to, n);
   to[n] = '\0';
@@ -120,43 +149,79 @@ void OnEnter(HWND hwnd, Box& box) {
     micros = (Ticks() - box.enters.front()) * 1000000 / frequency.QuadPart;
     box.enters.pop_front();
   }
+  box.lead = 0;
   if (box.text.empty()) return;
   const std::string line = std::move(box.text);
   SetText(hwnd, box, "");
   Received(hwnd, line, micros);
 }
 
+// One character at the caret, of one byte or two.
+void Insert(HWND hwnd, Box& box, const std::string& character) {
+  box.text.insert(box.caret, character);
+  box.caret += character.size();
+  Changed(hwnd, box);
+}
+
+// A double-byte character comes in two WM_CHARs, its lead byte first (as
+// Windows splits one for an ANSI window), and goes in whole.
 void OnChar(HWND hwnd, Box& box, unsigned ch) {
   if (!box.input) return;
   if (ch == 13) {
     OnEnter(hwnd, box);
     return;
   }
+  if (box.lead != 0) {
+    const char character[] = {static_cast<char>(std::exchange(box.lead, 0)), static_cast<char>(ch)};
+    // A control character is no trail byte: the lead byte goes.
+    if (ch >= 32 && ch <= 255) {
+      Insert(hwnd, box, std::string(character, 2));
+      return;
+    }
+  }
   if (ch == 8) {
     if (box.caret == 0) return;
-    box.text.erase(--box.caret, 1);
+    const std::size_t from = PreviousChar(box.text, box.caret);
+    box.text.erase(from, box.caret - from);
+    box.caret = from;
+    Changed(hwnd, box);
+  } else if (ch >= 0x80 && ch <= 0xFF && IsLead(static_cast<char>(ch))) {
+    box.lead = static_cast<unsigned char>(ch);
   } else if (ch >= 32 && ch <= 255) {
-    box.text.insert(box.caret++, 1, static_cast<char>(ch));
-  } else {
-    return;
+    Insert(hwnd, box, std::string(1, static_cast<char>(ch)));
   }
-  Changed(hwnd, box);
 }
 
-// WM_CHAR, from Type or from elsewhere: one fewer of Type's is queued.
-void OnTypedChar(HWND hwnd, Box& box, unsigned ch) {
-  OnChar(hwnd, box, ch);
+// WM_IME_CHAR: a character as an input method commits it, whole: a
+// double-byte one with its lead byte in the high byte.
+void OnImeChar(HWND hwnd, Box& box, unsigned ch) {
+  if (!box.input) return;
+  const auto lead = static_cast<char>((ch >> 8) & 0xFF), trail = static_cast<char>(ch & 0xFF);
+  if (lead == 0) {
+    OnChar(hwnd, box, ch & 0xFF);
+  } else if (trail != 0) {
+    box.lead = 0;
+    Insert(hwnd, box, std::string{lead, trail});
+  }
+}
+
+// WM_CHAR or WM_IME_CHAR, from Type or from elsewhere: one fewer of Type's
+// is queued.
+void OnTypedChar(HWND hwnd, Box& box, UINT message, unsigned ch) {
+  message == WM_IME_CHAR ? OnImeChar(hwnd, box, ch) : OnChar(hwnd, box, ch);
   if (box.pending > 0) --box.pending, --g_client.pending;
 }
 
 // The keys that move an input box's caret, and Delete; false for others.
 bool OnKey(HWND hwnd, Box& box, WPARAM key) {
   switch (key) {
-    case VK_LEFT: box.caret -= box.caret > 0; break;
-    case VK_RIGHT: box.caret += box.caret < box.text.size(); break;
+    case VK_LEFT: box.caret = PreviousChar(box.text, box.caret); break;
+    case VK_RIGHT: box.caret = box.caret < box.text.size() ? NextChar(box.text, box.caret) : box.caret; break;
     case VK_HOME: box.caret = 0; break;
     case VK_END: box.caret = box.text.size(); break;
-    case VK_DELETE: box.text.erase(box.caret, 1); break;
+    case VK_DELETE:
+      if (box.caret < box.text.size()) box.text.erase(box.caret, NextChar(box.text, box.caret) - box.caret);
+      break;
     default: return false;
   }
   Changed(hwnd, box);
@@ -170,8 +235,8 @@ void OnClick(HWND hwnd, Box& box, int x) {
   const BoxDc dc(hwnd);
   x += box.scroll - kInset;
   box.caret = 0;
-  for (int left = 0; box.caret < box.text.size(); ++box.caret) {
-    const int right = dc.Width(box.text, box.caret + 1);
+  for (int left = 0; box.caret < box.text.size(); box.caret = NextChar(box.text, box.caret)) {
+    const int right = dc.Width(box.text, NextChar(box.text, box.caret));
     if (x < (left + right) / 2) break;
     left = right;
   }
@@ -245,11 +310,16 @@ LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       SetText(hwnd, *box, lParam ? reinterpret_cast<const char*>(lParam) : "");
       return TRUE;
     case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(box->text.size()) + box->overReport;
+      // In characters, as a rich edit box counts: fewer than the bytes in a
+      // double-byte code page.
+      return static_cast<LRESULT>(Characters(box->text)) + box->overReport;
     case WM_GETTEXT:
       return CopyText(*box, wParam, lParam);
     case WM_CHAR:
-      OnTypedChar(hwnd, *box, static_cast<unsigned>(wParam) & 0xFF);
+      OnTypedChar(hwnd, *box, message, static_cast<unsigned>(wParam) & 0xFF);
+      return 0;
+    case WM_IME_CHAR:
+      OnTypedChar(hwnd, *box, message, static_cast<unsigned>(wParam) & 0xFFFF);
       return 0;
     case WM_KEYDOWN:
       if (box->input && OnKey(hwnd, *box, wParam)) return 0;
@@ -308,8 +378,12 @@ void ShowLine(HWND display, const std::string& line) {
 
 void Type(HWND inputBox, const std::string& bytes) {
   Box& box = *BoxOf(inputBox);
-  for (unsigned char c : bytes) {
-    if (!PostMessageA(inputBox, WM_CHAR, c, 1)) continue;
+  for (std::size_t i = 0; i < bytes.size(); i = NextChar(bytes, i)) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    // A double-byte character as an input method commits it: whole.
+    const bool whole = NextChar(bytes, i) == i + 2;
+    const WPARAM ch = whole ? WPARAM{c} << 8 | static_cast<unsigned char>(bytes[i + 1]) : c;
+    if (!PostMessageA(inputBox, whole ? WM_IME_CHAR : WM_CHAR, ch, 1)) continue;
     ++box.pending, ++g_client.pending;
     if (c == 13) box.enters.push_back(Ticks());
   }

@@ -22,10 +22,12 @@ bool IsInputBox(HWND hwnd);
 
 // A display shows the line under the others.
 void ShowLine(HWND display, const std::string& line);
-// An input box gets the bytes posted, as keystrokes are: it handles them
-// from our queue.
+// An input box gets the bytes posted, as keystrokes are, a double-byte
+// character whole, as an input method commits it (WM_IME_CHAR): it handles
+// them from our queue.
 void Type(HWND inputBox, const std::string& bytes);
-// An input box answers WM_GETTEXTLENGTH with `extra` more than it copies.
+// An input box answers WM_GETTEXTLENGTH (in characters) with `extra` more
+// than it copies.
 void SetOverReport(HWND inputBox, int extra);
 
 }  // namespace vulser::standin

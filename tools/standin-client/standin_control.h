@@ -15,7 +15,8 @@ enum Command : unsigned {
   kFront = 2,       // "NAME": that document comes to the top
   kClose = 3,       // "NAME"
   kQuit = 4,        // the client ends
-  kType = 5,        // bytes: posted to the top document's input box as WM_CHAR, one each
+  kType = 5,        // bytes: posted to the top document's input box as WM_CHAR, one each, or
+                    // WM_IME_CHAR, one for each double-byte character
   kOverReport = 6,  // "N": that box answers WM_GETTEXTLENGTH with N more than it copies
   // Another add-on of the client, the old way: "on" subclasses the top
   // document's input box with a procedure that passes everything on,

@@ -100,13 +100,13 @@ class RealStage final : public Stage {
     }
     return 0;
   }
+  // A box's bytes, read as the program reads them, on any code page; the
+  // NULs of a box that claims more than it has are left out.
   std::string Text(Hwnd window) {
     if (window == 0) return {};
-    const auto length = windows_.SendMessageA(window, platform::kWmGetTextLength, 0, 0);
-    std::string text(static_cast<std::size_t>(std::max<std::intptr_t>(length, 0)) + 1, '\0');
-    windows_.SendMessageA(window, platform::kWmGetText, text.size(), reinterpret_cast<std::intptr_t>(text.data()));
+    std::string text = chat_.GetBoxText(window);
     text.resize(std::strlen(text.c_str()));
-    return text;
+    return windows_.ToAnsi(text);
   }
 
   sim::SimDesktop& clock_;

@@ -1,5 +1,7 @@
 #include "platform/win32/text.h"
 
+#include "fade/utf8.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -21,6 +23,18 @@ std::string Narrow(std::wstring_view wide, unsigned codePage) {
   std::string text(static_cast<std::size_t>(std::max(n, 0)), '\0');
   WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
   return text;
+}
+
+std::string NarrowEach(std::string_view utf8, unsigned codePage) {
+  // Every code page of Windows maps one UTF-16 unit to one character of
+  // its own: a character of the text is given as one unit.
+  std::wstring wide;
+  wide.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t cp = utf8::Decode(utf8, pos);
+    wide += cp < 0x10000 ? static_cast<wchar_t>(cp) : L'?';
+  }
+  return Narrow(wide, codePage);
 }
 
 }  // namespace vulser::win32

@@ -53,7 +53,16 @@ std::intptr_t Win32WindowSystem::SendMessageA(Hwnd window, unsigned message, std
   return ::SendMessageA(ToHwnd(window), message, wParam, lParam);
 }
 
-std::string Win32WindowSystem::ToAnsi(std::string_view utf8) { return Narrow(Widen(utf8, CP_UTF8), CP_ACP); }
+std::intptr_t Win32WindowSystem::SendMessageW(Hwnd window, unsigned message, std::uintptr_t wParam,
+                                              std::intptr_t lParam) {
+  if (window == 0 || !::IsWindow(ToHwnd(window))) return 0;
+  // Writes take one road, whatever the caller's kind of text.
+  if (message == platform::kWmSetText) return WindowSystem::SendMessageW(window, message, wParam, lParam);
+  static_assert(sizeof(wchar_t) == sizeof(char16_t));
+  return ::SendMessageW(ToHwnd(window), message, wParam, lParam);
+}
+
+std::string Win32WindowSystem::ToAnsi(std::string_view utf8) { return NarrowEach(utf8, CP_ACP); }
 
 std::string Win32WindowSystem::FromAnsi(std::string_view ansi) { return Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
 

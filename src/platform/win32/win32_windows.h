@@ -20,7 +20,11 @@ class Win32WindowSystem final : public platform::WindowSystem {
   int GetClassNameA(platform::Hwnd window, char* buffer, int size) override;
   std::intptr_t SendMessageA(platform::Hwnd window, unsigned message, std::uintptr_t wParam,
                              std::intptr_t lParam) override;
-  // Through UTF-16, to and from the ANSI code page (CP_ACP).
+  // SendMessageW; a WM_SETTEXT goes as SendMessageA of its ToAnsi bytes.
+  std::intptr_t SendMessageW(platform::Hwnd window, unsigned message, std::uintptr_t wParam,
+                             std::intptr_t lParam) override;
+  // Through UTF-16, to and from the ANSI code page (CP_ACP): ToAnsi with
+  // NarrowEach, one character of the code page for each of the text.
   std::string ToAnsi(std::string_view utf8) override;
   std::string FromAnsi(std::string_view ansi) override;
 
