@@ -24,7 +24,7 @@ case ${LC_ALL:-${LANG:-}} in
 esac
 echo "typing in ${LC_ALL:-${LANG:-the C locale}}: the client's code page is $codepage"
 : >"$log"
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -f "$log"; unbind_letter; restore_layout' EXIT
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -f "$log"; restore_layout' EXIT
 
 check() {  # check WHAT COMMAND...: one result
   local what=$1
@@ -120,22 +120,21 @@ if [[ -n $layout ]]; then
   display_layout=$(setxkbmap -query | awk '$1 == "layout:" { print $2 }')
   setxkbmap "$layout"
 fi
-# A program under Wine reads a keyboard that gains a letter of another
-# script as another layout, and misses or mistypes keys as it changes: one
-# letter of the script has a key of its own from before our programs start
-# to the end, so that the keyboard they read has the script all along, and
-# the keys xdotool binds for the others change no layout.
-first_letter="" bound_key=""
+# xdotool types a letter the layout lacks on a key it binds to it for that
+# moment; a program under Wine misses the first such key it is given (it
+# takes the new binding as a change of keyboard). Each of our programs is
+# given one first, in its empty line, and a Backspace: nothing stays there
+# either way.
+first_letter=""
 for ((i = 0; i < ${#own_line}; i++)); do
   printf -v code '%d' "'${own_line:i:1}"
   if ((code >= 0x400)); then first_letter=${own_line:i:1}; break; fi
 done
-unbind_letter() { if [[ -n $bound_key ]]; then xmodmap -e "keycode $bound_key =" 2>/dev/null; fi; }
-if [[ -n $first_letter ]]; then
-  bound_key=$(xmodmap -pke | awk 'NF == 3 { print $2 }' | sort -rn | head -n 1)
-  printf -v keysym '0x%x' $((0x1000000 + code))
-  xmodmap -e "keycode $bound_key = $keysym $keysym"
-fi
+get_used_to_letters() {
+  [[ -n $first_letter ]] || return 0
+  type_text "$first_letter"
+  xdotool key BackSpace
+}
 
 "$run" "$client_exe" --room lobby "$(windows_path "$log")" >/dev/null 2>&1 &
 pids+=($!)
@@ -154,6 +153,7 @@ saved() { "$run" reg query "$settings\\$1" /v color1 >/dev/null 2>&1; }
 # In the room's own box: a command, a faded line, a command again. On the
 # French keyboard é has a key of its own and & < 3 are on theirs.
 xdotool windowactivate --sync "$frame"
+get_used_to_letters
 from=$(($(count) + 1))
 type_line "/auto on"
 check "\"/auto on\" typed in the room is answered" eventually has_line "$from" 'tovrek auto-vulser - auto vulse on$'
@@ -205,6 +205,7 @@ done
 # typed in the room's box and not sent are there again after the send.
 from=$(($(count) + 1))
 click_text_line
+get_used_to_letters
 type_line "$own_line"
 check "a line in the script typed on the toolbar is faded into the room" eventually has_faded "$from" "$own_line"
 xdotool windowactivate --sync "$frame"
