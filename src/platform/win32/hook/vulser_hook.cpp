@@ -194,10 +194,19 @@ struct Win32Port {
       if (n <= 0 || wide.Take(static_cast<SIZE_T>(n) * sizeof(WCHAR)) == nullptr) return;
       MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, reinterpret_cast<WCHAR*>(wide.Data()), n);
     }
-    const auto* chars = reinterpret_cast<const WCHAR*>(wide.Data());
-    const int m = n == 0 ? 0 : WideCharToMultiByte(CP_ACP, 0, chars, n, nullptr, 0, nullptr, nullptr);
-    if ((n != 0 && m <= 0) || ansi.Take(static_cast<SIZE_T>(m)) == nullptr) return;
-    if (m > 0) WideCharToMultiByte(CP_ACP, 0, chars, n, ansi.Data(), m, nullptr, nullptr);
+    // One character of the code page for each of ours: a pair of
+    // surrogates, which no ANSI code page holds, becomes one "?".
+    auto* chars = reinterpret_cast<WCHAR*>(wide.Data());
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+      const bool pair = chars[i] >= 0xD800 && chars[i] < 0xDC00 && i + 1 < n && chars[i + 1] >= 0xDC00 &&
+                        chars[i + 1] < 0xE000;
+      chars[kept++] = pair ? L'?' : chars[i];
+      i += pair ? 1 : 0;
+    }
+    const int m = kept == 0 ? 0 : WideCharToMultiByte(CP_ACP, 0, chars, kept, nullptr, 0, nullptr, nullptr);
+    if ((kept != 0 && m <= 0) || ansi.Take(static_cast<SIZE_T>(m)) == nullptr) return;
+    if (m > 0) WideCharToMultiByte(CP_ACP, 0, chars, kept, ansi.Data(), m, nullptr, nullptr);
     SendMessageA(Handle(box), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(ansi.Data()));
   }
   bool OwnWindow(Window window) {
