@@ -148,7 +148,9 @@ check "the toolbar announces itself" eventually has_line 1 'tovrek auto-vulser b
 check "the toolbar shows" eventually toolbar_shown
 
 # The saved fades, in the registry of this test's Wine prefix.
-settings='HKCU\Software\VB and VBA Program Settings\tovrekvulser'
+# Our programs keep their fades under the tests' own key here
+# (VULSER_TEST_STORE above), never under the user's.
+settings='HKCU\Software\tovrek-vulser tests\tovrekvulser'
 saved() { "$run" reg query "$settings\\$1" /v color1 >/dev/null 2>&1; }
 "$run" reg delete "$settings\\$name" /f >/dev/null 2>&1
 
