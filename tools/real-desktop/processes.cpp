@@ -4,9 +4,9 @@ namespace vulser::real {
 
 namespace {
 
-// Quotes go around an argument with a blank or a quote in it, or none at
-// all. Inside them a run of backslashes is taken literally unless a quote
-// follows: then each stands doubled, and the quote of the text gets one
+// Quotes go around an empty argument and one with a blank or a quote in
+// it. Inside them a run of backslashes is read as it is unless a quote
+// follows: then each stands doubled, and a quote of the argument gets one
 // more of its own.
 void AppendArgument(std::wstring& line, const std::wstring& argument) {
   if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
