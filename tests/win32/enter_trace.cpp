@@ -6,9 +6,9 @@
 // program and the stand-in client. Prints "N passed, N failed".
 #include "check.h"
 #include "hook_owner.h"
-#include "platform/chat_client_classes.h"
 #include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_windows.h"
+#include "processes.h"
 #include "real_app.h"
 #include "shared/enter_cases.h"
 #include "standin_driver.h"
@@ -53,20 +53,16 @@ std::string Difference(const std::vector<std::string>& expected, const std::vect
 }
 
 // The message box the DLL shows in the client, closed as a user would.
-void CloseClientMessageBox() {
-  const HWND frame = FindWindowA(vulser::platform::client_class::kFrame, nullptr);
-  DWORD client = 0;
-  if (frame == nullptr || !GetWindowThreadProcessId(frame, &client)) return;
-  for (HWND w = FindWindowW(vulser::real::kMessageBoxClass, nullptr); w != nullptr;
-       w = FindWindowExW(nullptr, w, vulser::real::kMessageBoxClass, nullptr)) {
-    DWORD pid = 0;
-    if (GetWindowThreadProcessId(w, &pid) && pid == client && IsWindowVisible(w)) PostMessageW(w, WM_COMMAND, IDOK, 0);
+void CloseClientMessageBox(DWORD client) {
+  for (HWND w : vulser::real::WindowsOf(client, vulser::real::kMessageBoxClass)) {
+    if (IsWindowVisible(w)) PostMessageW(w, WM_COMMAND, IDOK, 0);
   }
 }
 
 void Play(vulser::standin::Driver& client, const std::wstring& trace, const vulser::cases::EnterCase& c) {
   DeleteFileW(trace.c_str());
-  Check(client.Type(c.typed, 60, CloseClientMessageBox), std::string(c.what) + ": the client takes the line");
+  const DWORD id = client.ProcessId();
+  Check(client.Type(c.typed, 60, [id] { CloseClientMessageBox(id); }), std::string(c.what) + ": the client takes the line");
   const auto got = ReadEvents(trace);
   Check(got == c.events,
         std::string(c.what) + ": the Enter's events (expected | recorded):" + Difference(c.events, got));
@@ -74,12 +70,10 @@ void Play(vulser::standin::Driver& client, const std::wstring& trace, const vuls
 
 // The command hook of the program in that process watches a box.
 bool CommandHookOn(DWORD processId) {
-  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, vulser::win32::kHookClass, L"SubClass2"); w != nullptr;
-       w = FindWindowExW(HWND_MESSAGE, w, vulser::win32::kHookClass, L"SubClass2")) {
-    DWORD pid = 0;
+  for (HWND w : vulser::real::WindowsOf(processId, vulser::win32::kHookClass, vulser::real::Among::MessageOnly,
+                                        L"SubClass2")) {
     DWORD_PTR target = 0;
-    if (GetWindowThreadProcessId(w, &pid) && pid == processId &&
-        SendMessageTimeoutW(w, vulser::win32::TargetMessage(), 0, 0, SMTO_NORMAL, 30000, &target) && target != 0) {
+    if (SendMessageTimeoutW(w, vulser::win32::TargetMessage(), 0, 0, SMTO_NORMAL, 30000, &target) && target != 0) {
       return true;
     }
   }

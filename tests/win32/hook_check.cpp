@@ -11,6 +11,7 @@
 #include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_windows.h"
+#include "processes.h"
 #include "real_app.h"
 #include "standin_driver.h"
 
@@ -266,12 +267,9 @@ long RunStrangerCopy() {
   const std::wstring copy =
       std::wstring(folder) + L"vulser-stranger-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
   if (!CopyFileW(self, copy.c_str(), FALSE)) return -1;
-  std::wstring line = L"\"" + copy + L"\" --stranger-attach";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   DWORD code = 0;
-  const bool ran = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
+  const bool ran = vulser::real::StartProcess(copy, {L"--stranger-attach"}, pi);
   if (ran) {
     WaitForSingleObject(pi.hProcess, 60000);
     GetExitCodeProcess(pi.hProcess, &code);
@@ -347,12 +345,8 @@ void CheckSecondStart(Driver& client) {
   vulser::real::RealApp first(program);
   first.Start();
   Check(WaitUntil([&] { return loads() == before + 1; }, 60000), "the first toolbar announces itself");
-  std::wstring line = L"\"" + program + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  Check(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0,
-        "the second start");
+  Check(vulser::real::StartProcess(program, {}, pi), "the second start");
   DWORD code = 1;
   Check(WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0 && GetExitCodeProcess(pi.hProcess, &code) && code == 0,
         "the second start leaves quietly");

@@ -27,6 +27,8 @@ Driver::~Driver() {
   DeleteFileW(log_.c_str());
 }
 
+unsigned long Driver::ProcessId() const { return process_ != nullptr ? GetProcessId(process_) : 0; }
+
 bool Driver::Start(const std::wstring& program) {
   if (process_ != nullptr) return true;
   PROCESS_INFORMATION pi{};

@@ -31,6 +31,8 @@ class Driver {
   // Asks it to end, then ends it if it does not.
   void Quit();
   bool Running() const { return process_ != nullptr; }
+  // The client's process id, 0 when it does not run.
+  unsigned long ProcessId() const;
 
   // Carries out a command (standin_control.h); true when it answered 1.
   bool Command(Command command, const std::string& data);
