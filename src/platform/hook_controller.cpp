@@ -20,7 +20,7 @@ class HookController::Hook final : public MessageHook {
   }
 
   void Attach(Hwnd box) override {
-    if (box == target_ && box != 0) return;
+    if (box == target_ && box != 0) return controller_.Recheck(box);
     Detach();
     if (box == 0) return;
     target_ = box;
@@ -133,6 +133,15 @@ void HookController::Publish() {
     if ((hook->wants() & inclient::kFadeInPlace) != 0) it->swatches = hook->swatches();
   }
   inclient::Publish(*state, boxes);
+}
+
+void HookController::Recheck(Hwnd box) {
+  const auto it = std::find_if(watched_.begin(), watched_.end(), [box](const Watched& w) { return w.box == box; });
+  if (it == watched_.end() || box == reporting_ || channel_.StillWatched(box)) return;
+  // Asked again with a new number: the client puts our subclass back on
+  // top, and the old number goes with the new attach.
+  watched_.erase(it);
+  Sync(box);
 }
 
 bool HookController::Sync(Hwnd box) {

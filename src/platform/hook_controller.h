@@ -24,6 +24,11 @@ class HookChannel {
   // that only its detach carries; whether it does.
   virtual bool Watch(Hwnd box, std::uint32_t number) = 0;
   virtual void Unwatch(Hwnd box, std::uint32_t number) = 0;
+  // Whether the client still watches the box for us: false when our
+  // subclass there no longer gets the box's messages (another add-on put
+  // back what it found under ours). A client that does not answer in time
+  // says nothing: true.
+  virtual bool StillWatched(Hwnd box) = 0;
   virtual bool IsWindow(Hwnd window) = 0;
   // Draws a number nobody else can guess; false when none could be drawn.
   virtual bool DrawNumber(std::uint32_t& number) = 0;
@@ -71,6 +76,9 @@ class HookController {
   // Tells the client whether the box is watched, as our hooks' targets say;
   // returns whether it is.
   bool Sync(Hwnd box);
+  // A hook attached again to the box it watches: the client is asked
+  // whether it still watches the box for us, and to watch it anew if not.
+  void Recheck(Hwnd box);
   void Remove(Hook* hook);
 
   HookChannel& channel_;

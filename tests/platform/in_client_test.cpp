@@ -159,6 +159,37 @@ TEST(InClient, AnEnterWhoseRoomClosedMeanwhileGoesNoFurther) {
   EXPECT_NE(c.Sent().find("2 color vulse"), std::string::npos) << "the next room is served";
 }
 
+// Another add-on that subclassed each room's box before us puts back what
+// it found while ours sits above it: our program notices at its next
+// look for the room and is served again there, auto-fade and commands
+// alike; and the records of boxes that closed without our subclass hearing
+// of it never fill the client's table.
+TEST(InClient, AnAddOnThatPutsBackWhatItFoundLeavesUsOutOnlyUntilTheNextLook) {
+  Client c;
+  c.Type("/auto on\r");
+  c.desktop.AddOnPutsBackWhatItFound(c.box);
+  c.Type("plain\r");
+  EXPECT_EQ(c.Sent(), "plain") << "cut out: the line goes as typed";
+  c.desktop.Wait(10);
+  c.Type("plain\r");
+  EXPECT_EQ(c.Sent().rfind("<Font Color=", 0), 0U) << "faded again: " << c.Sent();
+  c.Type("/two\r");
+  EXPECT_NE(c.Sent().find("2 color vulse"), std::string::npos) << c.Sent();
+
+  // Each room closes while the add-on has put back what it found.
+  c.desktop.AddOnPutsBackWhatItFound(c.box);
+  c.desktop.CloseDocument("lobby");
+  for (int room = 0; room < 70; ++room) {
+    const std::string name = "room " + std::to_string(room);
+    const platform::Hwnd box = c.desktop.InputBoxOf(c.desktop.OpenRoom(name));
+    c.desktop.Wait(10);
+    c.Type("/three\r");
+    ASSERT_NE(c.Sent().find("3 color vulse"), std::string::npos) << name << ": " << c.Sent();
+    c.desktop.AddOnPutsBackWhatItFound(box);
+    c.desktop.CloseDocument(name);
+  }
+}
+
 // Random users, rooms, stops and deaths of our program, and strangers, in
 // runs of fixed seeds. The strangers' twin run, without them, must send the
 // very same lines.

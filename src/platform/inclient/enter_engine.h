@@ -26,8 +26,11 @@
 //                      const PublishedState*&);
 //     void CloseWatcher(Handles&, const PublishedState*);
 //     bool OwnerGone(const Handles&);
-//     // Our subclass put on the box; whether a window still exists.
+//     // Our subclass put on the box (once more, on top, when the one we
+//     // put there no longer gets its messages); whether the newest we put
+//     // there still gets them; whether a window still exists.
 //     bool Subclass(Window box, BoxData&);
+//     bool StillSubclassed(Window box, const BoxData&);
 //     bool IsWindow(Window);
 //     // The box's first character, and its whole text as UTF-8 (at most
 //     // kMaxFadedLine characters: longer is kTooLong) into `Port::Text`;
@@ -148,7 +151,9 @@ class EnterEngine {
   // controller is a window of our program's and the box is of this thread;
   // the controller itself must confirm that it asked, so nobody can attach
   // in its name. Attaching again while attached changes nothing but the
-  // number.
+  // number, unless another add-on has cut our subclass out of the box's
+  // chain (by putting back the procedure it found under ours): then ours
+  // goes on top once more.
   bool Watch(Window box, Window controller, std::uint32_t process, std::uint32_t number) {
     std::uint32_t section = 0;
     if (!port_.Confirm(controller, box, number, section)) {
@@ -159,6 +164,9 @@ class EnterEngine {
     if (record == nullptr) {
       record = Take(box);
       if (record == nullptr) return false;
+    } else if (!port_.StillSubclassed(box, record->data)) {
+      port_.Trace("subclassed again");
+      if (!port_.Subclass(box, record->data)) return false;
     }
     Watcher* slot = nullptr;
     for (Watcher& w : record->watchers) {
@@ -188,6 +196,17 @@ class EnterEngine {
     }
     slot->number = number;
     return true;
+  }
+
+  // Whether the controller watches the box: our program asks, through the
+  // box itself, whether our subclass there still serves it.
+  bool Watching(Window box, Window controller) {
+    const Box* record = Find(box);
+    if (record == nullptr) return false;
+    for (const Watcher& w : record->watchers) {
+      if (w.active && w.controller == controller) return true;
+    }
+    return false;
   }
 
   // The controller watches the box no more, if the number is its attach's.

@@ -79,6 +79,10 @@ struct ClientPort {
     it->second.subclassed = true;
     return true;
   }
+  bool StillSubclassed(Window box, const BoxData&) {
+    const auto it = d->windows_.find(static_cast<Hwnd>(box));
+    return it != d->windows_.end() && it->second.subclassed;
+  }
   bool IsWindow(Window window) { return d->IsWindow(static_cast<Hwnd>(window)); }
   char FirstChar(Window box) {
     const std::string text = d->Text(static_cast<Hwnd>(box));
@@ -443,6 +447,17 @@ bool SimDesktop::Watch(Hwnd box, std::uint32_t number) {
 }
 
 void SimDesktop::Unwatch(Hwnd box, std::uint32_t number) { client_->engine.Unwatch(box, controller_window_, number); }
+
+// Asked through the box: only our subclass on it answers.
+bool SimDesktop::StillWatched(Hwnd box) {
+  const auto it = windows_.find(box);
+  return it == windows_.end() || (it->second.subclassed && client_->engine.Watching(box, controller_window_));
+}
+
+void SimDesktop::AddOnPutsBackWhatItFound(Hwnd box) {
+  const auto it = windows_.find(box);
+  if (it != windows_.end()) it->second.subclassed = false;
+}
 
 bool SimDesktop::DrawNumber(std::uint32_t& number) {
   number = static_cast<std::uint32_t>(numbers_());

@@ -97,6 +97,9 @@ class SimDesktop final : public platform::WindowSystem,
   // A write or a message box in the client with a report's token, guessed.
   bool StrangerWrite(std::uint32_t token, Hwnd window, const std::string& ansi);
   bool StrangerShowMessage(std::uint32_t token);
+  // Another add-on of the client that subclassed the box before us puts
+  // back the procedure it found: ours no longer gets the box's messages.
+  void AddOnPutsBackWhatItFound(Hwnd box);
   Hwnd ControllerWindow() const { return controller_window_; }
   // What our program publishes, for tests that spoil it.
   inclient::PublishedState& Published() { return *state_; }
@@ -149,6 +152,7 @@ class SimDesktop final : public platform::WindowSystem,
   // The channel of our program's hooks to the client.
   bool Watch(Hwnd box, std::uint32_t number) override;
   void Unwatch(Hwnd box, std::uint32_t number) override;
+  bool StillWatched(Hwnd box) override;
   bool DrawNumber(std::uint32_t& number) override;
   inclient::PublishedState* State() override { return state_.get(); }
 

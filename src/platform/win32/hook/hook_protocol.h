@@ -83,6 +83,16 @@ inline constexpr wchar_t kFadedMessage[] = L"tovrek-vulser.faded";
 inline void StateSectionName(wchar_t (&name)[48], DWORD token) {
   wsprintfW(name, L"Local\\tovrek-vulser.state.%08lX", token);
 }
+// Sent to a box, through whatever subclasses it carries; the newest
+// subclass of ours there answers it, and nothing under that one sees it.
+// wParam a controller: kWatching when the box is watched for it,
+// kSubclassed when not. The box's own procedure answers 0: ours no longer
+// gets the box's messages (another add-on put back the procedure it found
+// under ours). Our program asks so of each box it watches when it attaches
+// there again, and has the DLL put its subclass on top once more unless the
+// answer is kWatching.
+inline constexpr wchar_t kWatchingMessage[] = L"tovrek-vulser.watching";
+inline constexpr long kSubclassed = 0x767A;
 // Sent to the service window as WM_COPYDATA while the controller handles a
 // report from that thread, with that report's token: the DLL shows one
 // message box there, owned by the box's top-level window, and answers
@@ -140,7 +150,7 @@ inline constexpr unsigned kDetachWaitMs = 2000;
 
 // The registered messages' numbers, the same in every process.
 struct Messages {
-  UINT attach, attached, report, detach, faded, confirm;
+  UINT attach, attached, report, detach, faded, confirm, watching;
 };
 
 inline const Messages& Registered() {
@@ -148,7 +158,8 @@ inline const Messages& Registered() {
   // get the same numbers.
   static const Messages m{RegisterWindowMessageW(kAttachMessage), RegisterWindowMessageW(kAttachedMessage),
                           RegisterWindowMessageW(kReportMessage), RegisterWindowMessageW(kDetachMessage),
-                          RegisterWindowMessageW(kFadedMessage), RegisterWindowMessageW(kConfirmMessage)};
+                          RegisterWindowMessageW(kFadedMessage), RegisterWindowMessageW(kConfirmMessage),
+                          RegisterWindowMessageW(kWatchingMessage)};
   return m;
 }
 

@@ -80,7 +80,13 @@ class Block {
   SIZE_T size_ = 0;
 };
 
+// Our subclass, in as many layers as one box may need: each time another
+// add-on cuts ours out of the box's chain, ours goes on top once more, with
+// a procedure of its own, so that each layer knows the procedure it found.
+constexpr int kLayers = 4;
+template <int Layer>
 LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam);
+constexpr WNDPROC kLayerProcs[kLayers] = {&SubclassProc<0>, &SubclassProc<1>, &SubclassProc<2>, &SubclassProc<3>};
 
 // What the engine needs of Windows, for the boxes of the thread it runs in.
 struct Win32Port {
@@ -89,8 +95,9 @@ struct Win32Port {
     HANDLE section;  // what it publishes, if that could be opened
   };
   struct BoxData {
-    WNDPROC previous;  // the procedure our subclass found on the box
-    bool unicode;      // whether ours went on as a Unicode procedure
+    int layers;                  // how many times ours went on the box
+    WNDPROC previous[kLayers];   // the procedure each layer found there
+    bool unicode[kLayers];       // whether it went on as a Unicode procedure
   };
   using Watcher = inclient::Watcher<Handles>;
   struct Claim {
@@ -147,14 +154,23 @@ struct Win32Port {
   bool OwnerGone(const Handles& handles) { return WaitForSingleObject(handles.owner, 0) != WAIT_TIMEOUT; }
 
   bool Subclass(Window window, BoxData& data) {
+    const int layer = data.layers;
+    if (layer == kLayers) return false;
     const HWND box = Handle(window);
     // In the box's own character set, so no text is converted on the way.
-    data.unicode = IsWindowUnicode(box) != FALSE;
-    const auto proc = reinterpret_cast<LONG_PTR>(&SubclassProc);
+    const bool unicode = IsWindowUnicode(box) != FALSE;
+    const auto proc = reinterpret_cast<LONG_PTR>(kLayerProcs[layer]);
     const LONG_PTR previous =
-        data.unicode ? SetWindowLongPtrW(box, GWLP_WNDPROC, proc) : SetWindowLongPtrA(box, GWLP_WNDPROC, proc);
-    data.previous = reinterpret_cast<WNDPROC>(previous);
-    return previous != 0;
+        unicode ? SetWindowLongPtrW(box, GWLP_WNDPROC, proc) : SetWindowLongPtrA(box, GWLP_WNDPROC, proc);
+    if (previous == 0) return false;
+    data.previous[layer] = reinterpret_cast<WNDPROC>(previous);
+    data.unicode[layer] = unicode;
+    data.layers = layer + 1;
+    return true;
+  }
+  // Our newest layer answers; the box's own procedure does not.
+  bool StillSubclassed(Window box, const BoxData&) {
+    return SendMessageW(Handle(box), Registered().watching, 0, 0) != 0;
   }
   bool IsWindow(Window window) { return ::IsWindow(Handle(window)) != FALSE; }
 
@@ -302,11 +318,24 @@ Engine* EngineOf(DWORD thread, bool take) {
 
 Engine* ThisThreadsEngine() { return EngineOf(GetCurrentThreadId(), false); }
 
-LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CallLayer(const Win32Port::BoxData& data, int layer, HWND box, UINT message, WPARAM wParam,
+                  LPARAM lParam) {
+  const WNDPROC previous = data.previous[layer];
+  return data.unicode[layer] ? CallWindowProcW(previous, box, message, wParam, lParam)
+                             : CallWindowProcA(previous, box, message, wParam, lParam);
+}
+
+LRESULT Subclassed(int layer, HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
   Engine* engine = ThisThreadsEngine();
   Engine::Box* record = engine != nullptr ? engine->Find(Value(box)) : nullptr;
   // Only a caller that kept our procedure past the box's end gets here.
-  if (record == nullptr) return DefWindowProcW(box, message, wParam, lParam);
+  if (record == nullptr || layer >= record->data.layers) return DefWindowProcW(box, message, wParam, lParam);
+  // A layer of ours that was cut out of the chain, still called by someone
+  // who kept it: only the newest acts, the others pass everything on.
+  if (layer != record->data.layers - 1) return CallLayer(record->data, layer, box, message, wParam, lParam);
+  if (message == Registered().watching) {
+    return engine->Watching(Value(box), Value(reinterpret_cast<HWND>(wParam))) ? kWatching : kSubclassed;
+  }
   if (message == Registered().detach) {
     // An attach that our program gave up on, undone.
     engine->Unwatch(Value(box), Value(reinterpret_cast<HWND>(wParam)), static_cast<DWORD>(lParam));
@@ -316,12 +345,13 @@ LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
                     : message == WM_NCDESTROY         ? inclient::Message::kEnd
                                                       : inclient::Message::kOther;
   LRESULT result = 0;
-  engine->Deliver(*record, kind, [&] {
-    const Win32Port::BoxData& data = record->data;
-    result = data.unicode ? CallWindowProcW(data.previous, box, message, wParam, lParam)
-                          : CallWindowProcA(data.previous, box, message, wParam, lParam);
-  });
+  engine->Deliver(*record, kind, [&] { result = CallLayer(record->data, layer, box, message, wParam, lParam); });
   return result;
+}
+
+template <int Layer>
+LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+  return Subclassed(Layer, box, message, wParam, lParam);
 }
 
 // The length of a full path's folder part, with its last backslash.
@@ -379,7 +409,7 @@ bool RunsBesideUs(DWORD processId) {
   HMODULE self = nullptr;
   wchar_t ours[MAX_PATH], theirs[MAX_PATH];
   if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCWSTR>(&SubclassProc), &self)) {
+                          reinterpret_cast<LPCWSTR>(&SubclassProc<0>), &self)) {
     return false;
   }
   const DWORD ourLength = GetModuleFileNameW(self, ours, MAX_PATH);
@@ -471,7 +501,7 @@ bool StartWatch(HWND box, HWND controller, DWORD number) {
   HMODULE self = nullptr;
   if (!OfThisThread(box) ||
       !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                          reinterpret_cast<LPCWSTR>(&SubclassProc), &self) ||
+                          reinterpret_cast<LPCWSTR>(&SubclassProc<0>), &self) ||
       !HaveService(self)) {
     return false;
   }
