@@ -220,6 +220,35 @@ void CheckAddOnOnTop(Driver& client) {
   }
 }
 
+// Another add-on subclassed each room's box before us and puts back the
+// procedure it found while ours sits above it: our subclass is cut out of
+// the chain. The owner's timer finds the box unwatched and has the DLL put
+// ours on top again; and 70 rooms opened, hooked, cut out and closed that
+// way never fill the DLL's table.
+void CheckAddOnBelow(Driver& client) {
+  Owner owner = StartOwner("command");
+  const HWND controller = ControllerOf(owner);
+  for (int room = 0; room < 70; ++room) {
+    const std::string name = "below " + std::to_string(room);
+    Check(client.OpenRoom(name) && client.Command(vulser::standin::kAddOn, "on"), "a room with an add-on's subclass");
+    Tick(owner);
+    const HWND box = RoomBox();
+    const bool hooked = WaitUntil([&] { return Watching(box, controller); }, 60000);
+    Check(hooked, name + ": the owner's timer hooks it");
+    if (!hooked) break;
+    Check(client.Command(vulser::standin::kAddOn, "off") && !Watching(box, controller),
+          name + ": the add-on puts back what it found, under ours");
+    if (room < 69) Check(client.Command(vulser::standin::kClose, name), "closed");
+  }
+  Check(client.Type("/two\r", 30) && Newest(client) == "/two", "cut out: the command goes as typed");
+  Tick(owner);
+  Check(WaitUntil([&] { return Watching(RoomBox(), controller); }, 60000), "the owner's timer hooks the box again");
+  Check(client.Type("/two\r", 30) && EndsWith(Newest(client), "tovrek auto-vulser - 2 color vulse"),
+        "\"/two\" answered again, got " + Newest(client));
+  Check(client.Command(vulser::standin::kClose, "below 69"), "closed");
+  EndOwner(owner);
+}
+
 // An owner that takes a command's report and does not finish holds the
 // client no longer than the report's limit; the command goes as typed.
 // When the owner's handler goes on, its reply is refused: the box keeps
@@ -380,6 +409,7 @@ int main(int argc, char** argv) {
   CheckLateReport(client);
   CheckStalledOwner(client);
   CheckAddOnOnTop(client);
+  CheckAddOnBelow(client);
   CheckStrangers(client);
   CheckSecondStart(client);
   return vulser::check::Report();

@@ -23,6 +23,7 @@ namespace {
 // Thread messages to the owner: hold the next report (wParam 1: close the
 // room, 0: wait for NAME.go).
 constexpr UINT kHoldReport = WM_APP + 1;
+constexpr UINT kTick = WM_APP + 2;
 
 HANDLE NamedEvent(const std::string& name, bool create) {
   return create ? CreateEventA(nullptr, TRUE, FALSE, name.c_str())
@@ -101,6 +102,7 @@ int RunOwner(const char* name, const std::string& mode) {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (msg.hwnd == nullptr && msg.message == kHoldReport) Hold(name, msg.wParam != 0);
+    if (msg.hwnd == nullptr && msg.message == kTick) desktop.Wait(10);
     DispatchMessageW(&msg);
   }
   return 0;
@@ -140,6 +142,15 @@ void EndOwner(Owner& owner) {
 
 void HoldNextReport(const Owner& owner, bool closeRoom) {
   PostThreadMessageA(owner.process.dwThreadId, kHoldReport, closeRoom ? 1 : 0, 0);
+}
+
+void Tick(const Owner& owner) { PostThreadMessageA(owner.process.dwThreadId, kTick, 0, 0); }
+
+bool Watching(HWND box, HWND controller) {
+  DWORD_PTR answer = 0;
+  return SendMessageTimeoutW(box, hookdll::Registered().watching, reinterpret_cast<WPARAM>(controller), 0, SMTO_NORMAL,
+                             30000, &answer) &&
+         answer == static_cast<DWORD_PTR>(hookdll::kWatching);
 }
 
 HWND ControllerOf(const Owner& owner) {

@@ -38,6 +38,15 @@ void EndOwner(Owner& owner);
 // takes the report.
 void HoldNextReport(const Owner& owner, bool closeRoom);
 
+// Lets ten seconds pass for the owner's toolbar: its timer looks for the
+// chat room on top and attaches the command hook to its box (or, where it
+// is attached already, checks that the client still watches the box).
+void Tick(const Owner& owner);
+
+// Whether our subclass on the box answers that it watches it for the
+// controller, as our program asks it.
+bool Watching(HWND box, HWND controller);
+
 // The owner's controller window, for a message that returns once the owner
 // has taken what was sent to it before.
 HWND ControllerOf(const Owner& owner);
