@@ -80,6 +80,32 @@ bool CommandHookOn(DWORD processId) {
   return false;
 }
 
+// The room closes while the "/help" message box is open over it: the
+// Enter goes no further, no key reaches the closed box, and the client
+// takes a new room and lines again.
+void CloseRoomUnderHelp(vulser::standin::Driver& client, const std::wstring& trace, DWORD program) {
+  DeleteFileW(trace.c_str());
+  const DWORD id = client.ProcessId();
+  bool closed = false;
+  const auto closeRoom = [&] {
+    for (HWND w : vulser::real::WindowsOf(id, vulser::real::kMessageBoxClass)) {
+      if (closed || !IsWindowVisible(w)) continue;
+      closed = client.Command(vulser::standin::kClose, "lobby");
+      PostMessageW(w, WM_COMMAND, IDOK, 0);
+    }
+  };
+  Check(client.Type("/help\r", 60, closeRoom) && closed, "the room closed under the message box");
+  std::vector<std::string> events;
+  Check(WaitUntil([&] {
+          events = ReadEvents(trace);
+          return !events.empty() && events.back() == "box gone";
+        }),
+        "the Enter of a room gone goes no further:" + Difference({"...", "box gone"}, events));
+  Check(client.OpenRoom("lobby") && WaitUntil([program] { return CommandHookOn(program); }),
+        "the program's command hook watches the new room");
+  Check(client.Type("after\r", 30) && vulser::hookowner::Newest(client) == "after", "the client takes lines again");
+}
+
 }  // namespace
 
 int main() {
@@ -102,10 +128,13 @@ int main() {
     for (const auto& c : vulser::cases::EnterCases()) {
       if (c.real) Play(client, trace, c);
     }
+    CloseRoomUnderHelp(client, trace, program);
     TerminateProcess(static_cast<HANDLE>(app.Process()), 1);
     Check(WaitUntil([&app] { return app.Ended(); }), "the program ended");
     Play(client, trace, vulser::cases::kOwnerGone);
   }
   DeleteFileW(trace.c_str());
+  const std::string late = vulser::hookowner::KeysAfterEnd(client);
+  Check(late.empty(), "no key reaches a box after its end, got " + std::to_string(late.size()));
   return vulser::check::Report();
 }

@@ -177,6 +177,23 @@ void CheckReportForAGoneBox(Driver& client) {
   EndOwner(owner);
 }
 
+// The room closes while the owner's handler of "/save NAME" is stalled and
+// the client waits on it: the Enter goes no further, and the client takes
+// a new room and lines again.
+void CheckRoomClosedWhileStalled(Driver& client) {
+  Owner owner = StartOwner("stall");
+  const std::size_t before = client.Received().size();
+  Check(client.Command(vulser::standin::kType, "/save gone\r"), "typed");
+  Check(WaitForSingleObject(owner.held, 60000) == WAIT_OBJECT_0, "the owner's handler stalls");
+  Check(client.Command(vulser::standin::kClose, "lobby"), "the room closes while the client waits");
+  SetEvent(owner.go);
+  // Keys posted now reach the new room only once the Enter is over.
+  Check(client.OpenRoom("lobby") && client.Type("after\r", 60) && Newest(client) == "after",
+        "the client takes lines again, got " + Newest(client));
+  Check(client.Received().size() == before + 1, "nothing of the closed room was sent");
+  EndOwner(owner);
+}
+
 // With the user's next words typed in the box, the held owner goes on
 // (NAME.go) and finishes what it was doing: the box keeps those words.
 void GoOnLate(Driver& client, const Owner& owner, const std::string& what) {
@@ -408,9 +425,12 @@ int main(int argc, char** argv) {
   CheckReportForAGoneBox(client);
   CheckLateReport(client);
   CheckStalledOwner(client);
+  CheckRoomClosedWhileStalled(client);
   CheckAddOnOnTop(client);
   CheckAddOnBelow(client);
   CheckStrangers(client);
   CheckSecondStart(client);
+  const std::string late = KeysAfterEnd(client);
+  Check(late.empty(), "no key reaches a box after its end, got " + std::to_string(late.size()));
   return vulser::check::Report();
 }

@@ -87,8 +87,13 @@ int RunOwner(const char* name, const std::string& mode) {
     }
     if (mode == "stall") {
       // Takes the report of "/save NAME" and does not finish: its handler
-      // has read the box, and saving waits for NAME.go.
-      store.refuse = [go = std::string(name) + ".go"](const std::string&, const std::string&) {
+      // has read the box, sets NAME.held, and saving waits for NAME.go.
+      store.refuse = [held = std::string(name) + ".held", go = std::string(name) + ".go"](const std::string&,
+                                                                                         const std::string&) {
+        if (HANDLE event = NamedEvent(held, false); event != nullptr) {
+          SetEvent(event);
+          CloseHandle(event);
+        }
         if (HANDLE event = NamedEvent(go, false); event != nullptr) {
           WaitForSingleObject(event, 60000);
           CloseHandle(event);
@@ -168,6 +173,14 @@ HWND RoomBox() {
   win32::Win32EventLoop events;
   chat::ChatBridge chat(windows, events);
   return reinterpret_cast<HWND>(chat.FindChatInputBox(chat.FindChatRoom()));
+}
+
+std::string KeysAfterEnd(const standin::Driver& client) {
+  std::string keys;
+  for (const auto& line : client.Received()) {
+    if (line.room == standin::kAfterEnd) keys += line.bytes;
+  }
+  return keys;
 }
 
 std::string Newest(const standin::Driver& client) {

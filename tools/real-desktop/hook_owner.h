@@ -15,8 +15,8 @@ namespace vulser::hookowner {
 // What the owner attaches before it says it is ready: "none", "command"
 // (SubClass2 on the room's box), "both" (SubClass1 too, as "/auto on" does,
 // so SubClass1 is the newer), "command-newest" (both, SubClass2 attached
-// again last) or "stall" (SubClass2, whose handler of "/save NAME" waits
-// for NAME.go before it saves and writes its reply).
+// again last) or "stall" (SubClass2, whose handler of "/save NAME" sets
+// NAME.held, then waits for NAME.go before it saves and writes its reply).
 struct Owner {
   PROCESS_INFORMATION process{};
   std::string name;  // names its events, NAME.held and NAME.go:
@@ -55,6 +55,8 @@ HWND ControllerOf(const Owner& owner);
 bool OpenClient(standin::Driver& client);
 HWND RoomBox();
 std::string Newest(const standin::Driver& client);
+// The keys that reached an input box after its end, in order.
+std::string KeysAfterEnd(const standin::Driver& client);
 bool Faded(const std::string& line);
 
 }  // namespace vulser::hookowner

@@ -304,7 +304,12 @@ void PaintName(HWND hwnd) {
 
 LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Box* box = win32::Bound<Box>(hwnd, message, lParam);
-  if (box == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
+  if (box == nullptr) {
+    // Only a caller that kept the procedure past the box's end gets here:
+    // a box of the real client would read its freed data now.
+    if (message == WM_CHAR) KeyAfterEnd(static_cast<char>(wParam));
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
   switch (message) {
     case WM_SETTEXT:
       SetText(hwnd, *box, lParam ? reinterpret_cast<const char*>(lParam) : "");

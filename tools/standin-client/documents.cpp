@@ -3,6 +3,7 @@
 #include "boxes.h"
 #include "client_state.h"
 #include "line_log.h"
+#include "standin_control.h"
 #include "platform/chat_client_classes.h"
 
 namespace vulser::standin {
@@ -118,6 +119,10 @@ HWND TopDocument() { return g_client.mdi == nullptr ? nullptr : GetWindow(g_clie
 
 // The second rich-text box of a document, the input box.
 HWND InputBoxOf(HWND document) { return ChildOf(document, IsInputBox); }
+
+void KeyAfterEnd(char key) {
+  if (g_client.log != nullptr) LogLine(g_client.log, kAfterEnd, std::string(1, key), -1);
+}
 
 void Received(HWND box, const std::string& line, long long enterMicros) {
   const HWND document = GetParent(box);

@@ -25,5 +25,7 @@ HWND InputBoxOf(HWND document);
 // A line sent from the input box `box`, with how long its Enter took from
 // being posted to reaching the box, in microseconds (-1 if not typed).
 void Received(HWND box, const std::string& line, long long enterMicros);
+// A key that reached an input box's procedure after the box had ended.
+void KeyAfterEnd(char key);
 
 }  // namespace vulser::standin

@@ -32,6 +32,9 @@ inline constexpr char kPendingMessage[] = "tovrek-vulser.standin.pending";
 // (standin-client [--room NAME] [LOG]): one line per chat line a room
 // received, "NAME HEX MICROS": two upper-case hex digits per byte, and how
 // long a typed Enter took from being posted to reaching the box (-1 for a
-// line the program sent).
+// line the program sent). A key (WM_CHAR) that reached an input box's
+// procedure after the box had ended is logged as a line of the room
+// kAfterEnd: nobody may hand a box a key once it is gone.
+inline constexpr char kAfterEnd[] = "(after-end)";
 
 }  // namespace vulser::standin
