@@ -48,3 +48,6 @@ trap '{ wine_server -k && wine_server -w; } 2>/dev/null || true
 # the server then stays until the trap above ends it.
 "$VULSER_WINE" wineboot >/dev/null 2>&1
 wine_server -p >/dev/null 2>&1 || true
+# A second drive letter, Y:, for the programs' folder, as SUBST makes one:
+# hook-check starts our program through it.
+ln -sfn "$PWD/$wine_build/bin" "$WINEPREFIX/dosdevices/y:"

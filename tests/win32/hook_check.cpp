@@ -19,7 +19,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -281,9 +283,45 @@ void CheckStalledOwner(Driver& client) {
   EndOwner(owner);
 }
 
+// Our program started from its folder spelled another way: through a
+// second drive letter for it (as SUBST makes one), in upper case, by its
+// short name. The DLL knows it as ours, and its command hook watches the
+// room.
+void CheckSpellings() {
+  const std::wstring program = vulser::win32::BesideExecutable(L"vulser.exe");
+  // The test scripts give the prefix that drive (tools/wine-env.sh).
+  const std::wstring other = L"Y:\\vulser.exe";
+  Check(GetFileAttributesW(other.c_str()) != INVALID_FILE_ATTRIBUTES, "the program through a second drive letter");
+  std::wstring upper = program;
+  CharUpperW(upper.data());
+  wchar_t shortName[MAX_PATH] = {};
+  Check(GetShortPathNameW(program.c_str(), shortName, MAX_PATH) > 0, "the program's short name");
+  const std::pair<const char*, std::wstring> spellings[] = {
+      {"another drive letter", other}, {"upper case", upper}, {"its short name", shortName}};
+  for (const auto& [what, path] : spellings) {
+    vulser::real::RealApp app(path);
+    try {
+      app.Start();
+    } catch (const std::exception& e) {
+      Check(false, std::string("started by ") + what + ": " + e.what());
+      continue;
+    }
+    const DWORD id = GetProcessId(static_cast<HANDLE>(app.Process()));
+    const HWND box = RoomBox();
+    Check(WaitUntil([&] {
+            for (HWND c : vulser::real::WindowsOf(id, vulser::hookdll::kControllerClass, vulser::real::Among::MessageOnly)) {
+              if (Watching(box, c)) return true;
+            }
+            return false;
+          }, 60000),
+          std::string("started by ") + what + ", our program's hook watches the room");
+  }
+}
+
 // Run from a copy of this program in another folder: a window of our
 // controller's class asks the DLL in the client to watch the room's box.
-// Exits 0 when the DLL refuses, 1 when it watches, 2 when it cannot ask.
+// Exits 3 when the DLL refuses it as not our program, 0 when it refuses
+// otherwise, 1 when it watches, 2 when it cannot ask.
 int StrangerAttach() {
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
@@ -301,6 +339,7 @@ int StrangerAttach() {
   if (!SendMessageTimeoutW(service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request), SMTO_NORMAL, 30000, &answer)) {
     return 2;
   }
+  if (answer == static_cast<DWORD_PTR>(vulser::hookdll::kNotOurProgram)) return 3;
   return answer == static_cast<DWORD_PTR>(vulser::hookdll::kWatching) ? 1 : 0;
 }
 
@@ -335,7 +374,7 @@ long RunStrangerCopy() {
 // our hooks go on working.
 void CheckStrangers(Driver& client) {
   const long stranger = RunStrangerCopy();
-  Check(stranger == 0, "a controller run from another folder is refused, got " + std::to_string(stranger));
+  Check(stranger == 3, "a controller run from another folder is refused as not ours, got " + std::to_string(stranger));
   Owner owner = StartOwner("both");
   const HWND service = vulser::hookdll::ServiceWindow(GetWindowThreadProcessId(RoomBox(), nullptr));
   Check(service != nullptr, "the DLL's service window in the client");
@@ -430,6 +469,7 @@ int main(int argc, char** argv) {
   CheckAddOnBelow(client);
   CheckStrangers(client);
   CheckSecondStart(client);
+  CheckSpellings();
   const std::string late = KeysAfterEnd(client);
   Check(late.empty(), "no key reaches a box after its end, got " + std::to_string(late.size()));
   return vulser::check::Report();

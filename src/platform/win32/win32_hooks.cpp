@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 namespace vulser::win32 {
 
@@ -81,7 +82,7 @@ Win32HookFactory::Win32HookFactory() {
   }
   LetClientMessagesIn();
   channel_ = std::make_unique<Channel>(module, reinterpret_cast<HOOKPROC>(proc_),
-                                       [this](unsigned long error) { Refused(error); });
+                                       [this](Refusal why, unsigned long error) { Refused(why, error); });
 }
 
 Win32HookFactory::~Win32HookFactory() {
@@ -94,14 +95,16 @@ std::unique_ptr<platform::MessageHook> Win32HookFactory::CreateHook(const std::s
   return channel_->Controller().CreateHook(name);
 }
 
-void Win32HookFactory::Refused(unsigned long error) {
-  if (refused_) return;
-  refused_ = true;
-  if (onRefused) {
-    onRefused("cannot watch the chat room's input box (error " + std::to_string(error) +
-              "): Windows keeps the hook out of the chat client, as it does when the client runs as administrator "
-              "and the toolbar does not");
+void Win32HookFactory::Refused(Refusal why, unsigned long error) {
+  if (std::exchange(refused_, true) || !onRefused) return;
+  if (why == Refusal::kNotOurProgram) {
+    onRefused("cannot watch the chat room's input box: the hook in the chat client could not confirm that this "
+              "program runs from the hook's own folder");
+    return;
   }
+  onRefused("cannot watch the chat room's input box (error " + std::to_string(error) +
+            "): Windows keeps the hook out of the chat client, as it does when the client runs as administrator "
+            "and the toolbar does not");
 }
 
 }  // namespace vulser::win32

@@ -16,6 +16,7 @@
 namespace vulser::win32 {
 
 class Channel;
+enum class Refusal;
 
 class Win32HookFactory final : public platform::HookFactory {
  public:
@@ -42,12 +43,13 @@ class Win32HookFactory final : public platform::HookFactory {
   void RouteReportWrites(Win32WindowSystem& windows);
 
   // Runs once, the first time a hook cannot get into the watched window's
-  // program (Windows refused the hook, or it never answered), with why.
+  // program (Windows refused the hook, the hook never answered, or it could
+  // not tell that we are the program beside it), with why.
   std::function<void(const std::string& why)> onRefused;
 
  private:
   friend class Channel;
-  void Refused(unsigned long error);
+  void Refused(Refusal why, unsigned long error);
   // False when no report is being handled for that window's thread (nothing
   // done); else true, with `written` telling whether the client took it.
   bool WriteInReportingClient(platform::Hwnd window, const char* ansi, std::intptr_t& written);

@@ -30,14 +30,18 @@ inline constexpr wchar_t kServiceClass[] = L"tovrek-vulser.service";
 // the same number undoes it, so no other program can switch our hooks off
 // and an old detach cannot undo a newer attach. Sent to the service window
 // of the box's thread as WM_COPYDATA (kAttachData, a WatchRequest), it is
-// answered at once with kWatching. Where the DLL is not in that thread yet,
-// kAttachMessage is posted to the box itself (wParam the controller,
-// lParam the number) while the WH_GETMESSAGE hook brings the DLL in, and
-// kAttachedMessage answers it.
+// answered at once: kWatching, or kNotOurProgram when the controller's
+// process does not run a program from the DLL's folder (or the DLL cannot
+// tell), or 0. Where the DLL is not in that thread yet, kAttachMessage is
+// posted to the box itself (wParam the controller, lParam the number) while
+// the WH_GETMESSAGE hook brings the DLL in, and kAttachedMessage answers it.
 inline constexpr ULONG_PTR kAttachData = 0x7676;
 inline constexpr wchar_t kAttachMessage[] = L"tovrek-vulser.attach";
 inline constexpr long kWatching = 0x7679;
-// Posted back to the controller: wParam the box, lParam 1 when watched.
+inline constexpr long kNotOurProgram = 0x767B;
+// Posted back to the controller: wParam the box, lParam the answer as
+// above. Anyone can post it: it only tells our program that the DLL is in
+// the box's thread, whose service window then gives the answer that counts.
 inline constexpr wchar_t kAttachedMessage[] = L"tovrek-vulser.attached";
 // The controller watches the box no more: WM_COPYDATA (kDetachData, a
 // WatchRequest) sent to the service window, or kDetachMessage posted to the

@@ -365,13 +365,18 @@ int FolderLength(const wchar_t* path, DWORD length) {
 
 // The full path of the program the process runs, or 0. Windows Vista on
 // (and Wine) says it without reading the process's memory, also of an
-// elevated one; Windows XP has only psapi's way.
+// elevated one; Windows XP has only psapi's way, which the test build
+// takes everywhere, so that it runs under Wine too.
 DWORD ProgramPath(DWORD processId, wchar_t (&path)[MAX_PATH]) {
   using QueryImage = BOOL(WINAPI*)(HANDLE, DWORD, LPWSTR, PDWORD);
+#ifdef VULSER_HOOK_TRACE
+  const QueryImage query = nullptr;
+#else
   const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
   const auto query = kernel != nullptr ? reinterpret_cast<QueryImage>(reinterpret_cast<void*>(
                                              GetProcAddress(kernel, "QueryFullProcessImageNameW")))
                                        : nullptr;
+#endif
   constexpr DWORD kQueryLimited = 0x1000;  // PROCESS_QUERY_LIMITED_INFORMATION
   const HANDLE process =
       OpenProcess(query != nullptr ? kQueryLimited : PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
@@ -421,22 +426,25 @@ bool RunsBesideUs(DWORD processId) {
          ourFolder.nFileIndexHigh == theirFolder.nFileIndexHigh && ourFolder.nFileIndexLow == theirFolder.nFileIndexLow;
 }
 
-// The controller must be a live window of our class in another process
-// that runs our program.
-bool IsController(HWND window, DWORD* processId) {
+// A live window of our controller's class in another process: where the
+// answer to an attach goes. Whether that process runs our program is
+// another question (RunsBesideUs).
+bool OfControllerClass(HWND window, DWORD* processId) {
   wchar_t name[64] = {};
   return GetWindowThreadProcessId(window, processId) != 0 && *processId != GetCurrentProcessId() &&
-         GetClassNameW(window, name, 64) > 0 && lstrcmpW(name, kControllerClass) == 0 && RunsBesideUs(*processId);
+         GetClassNameW(window, name, 64) > 0 && lstrcmpW(name, kControllerClass) == 0;
 }
 
 bool OfThisThread(HWND window) { return GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId(); }
 
-// The box, of this thread, watched for the controller from now on.
-bool Watch(HWND box, HWND controller, DWORD number) {
+// The box, of this thread, watched for the controller from now on. The
+// answer: kWatching, kNotOurProgram, or 0 for any other refusal.
+LRESULT Watch(HWND box, HWND controller, DWORD number) {
   DWORD processId = 0;
-  if (!OfThisThread(box) || !IsController(controller, &processId)) return false;
+  if (!OfThisThread(box) || !OfControllerClass(controller, &processId)) return 0;
+  if (!RunsBesideUs(processId)) return kNotOurProgram;
   Engine* engine = EngineOf(GetCurrentThreadId(), true);
-  return engine != nullptr && engine->Watch(Value(box), Value(controller), processId, number);
+  return engine != nullptr && engine->Watch(Value(box), Value(controller), processId, number) ? kWatching : 0;
 }
 
 // An attach or a detach sent to the service window.
@@ -446,7 +454,7 @@ LRESULT WatchRequested(Engine& engine, const COPYDATASTRUCT& data) {
   CopyMemory(&request, data.lpData, sizeof request);
   const auto box = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(request.box));
   const auto controller = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(request.controller));
-  if (data.dwData == kAttachData) return Watch(box, controller, request.number) ? kWatching : 0;
+  if (data.dwData == kAttachData) return Watch(box, controller, request.number);
   if (OfThisThread(box)) engine.Unwatch(request.box, request.controller, request.number);
   return kWatching;
 }
@@ -497,13 +505,13 @@ bool HaveService(HINSTANCE self) {
 // Brought in by the WH_GETMESSAGE hook: the DLL stays for the rest of the
 // client's life (the subclass and the service window need its code), then
 // watches the box.
-bool StartWatch(HWND box, HWND controller, DWORD number) {
+LRESULT StartWatch(HWND box, HWND controller, DWORD number) {
   HMODULE self = nullptr;
   if (!OfThisThread(box) ||
       !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                           reinterpret_cast<LPCWSTR>(&SubclassProc<0>), &self) ||
       !HaveService(self)) {
-    return false;
+    return 0;
   }
   return Watch(box, controller, number);
 }
@@ -514,10 +522,10 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK VulserGetMessage(int code, WPA
   MSG* msg = reinterpret_cast<MSG*>(lParam);
   if (code == HC_ACTION && removal == PM_REMOVE && msg->message == Registered().attach) {
     const HWND controller = reinterpret_cast<HWND>(msg->wParam);
-    const bool watching = StartWatch(msg->hwnd, controller, static_cast<DWORD>(msg->lParam));
+    const LRESULT answer = StartWatch(msg->hwnd, controller, static_cast<DWORD>(msg->lParam));
     DWORD processId = 0;
-    if (IsController(controller, &processId)) {
-      PostMessageW(controller, Registered().attached, reinterpret_cast<WPARAM>(msg->hwnd), watching ? 1 : 0);
+    if (OfControllerClass(controller, &processId)) {
+      PostMessageW(controller, Registered().attached, reinterpret_cast<WPARAM>(msg->hwnd), answer);
     }
     msg->message = WM_NULL;  // the box never sees it
   }
