@@ -3,13 +3,14 @@
 # in it, and, where there is no display, a virtual one with a window
 # manager (openbox), as users have (ended, with the Wine server, when the
 # sourcing script exits). xdotool is there for tests that type as a user
-# does. For build-win32, 32-bit Wine in the chroot of tools/wine32.sh,
+# does, and xmodmap to give the letters they type keys of their own. For
+# build-win32, 32-bit Wine in the chroot of tools/wine32.sh,
 # which must be set up and mounted: VULSER_WINE is the command that runs a
 # Windows program. The virtual display has a French keyboard, set before
 # Wine starts (Wine reads the layout once): typed tests then type accented
 # letters on their own keys, as a European user does.
 wine_build=${1:-build-win64}
-bash tools/deps.sh openbox xdotool x11-utils x11-xkb-utils >/dev/null
+bash tools/deps.sh openbox xdotool x11-utils x11-xkb-utils x11-xserver-utils >/dev/null
 # Wine takes a program's ANSI code page from its locale: tests run again in
 # a Russian (1251) and a Japanese (932, double-byte) one. The chroot of
 # tools/wine32.sh has them of its own.

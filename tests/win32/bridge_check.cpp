@@ -19,8 +19,17 @@ using vulser::check::Check;
 
 std::vector<std::string> g_received;
 // A rich-text box as the client's input box behaves: Enter sends the text
-// and empties the box; an empty box sends nothing.
+// and empties the box; an empty box sends nothing. It counts its length in
+// characters, as a rich edit box does: fewer than its bytes in a
+// double-byte code page.
 LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETTEXTLENGTH) {
+    char text[4096] = {};
+    DefWindowProcA(hwnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    LRESULT characters = 0;
+    for (const char* c = text; *c != '\0'; c = CharNextExA(static_cast<WORD>(GetACP()), c, 0)) ++characters;
+    return characters;
+  }
   if (message == WM_CHAR && wParam == 13) {
     char text[4096] = {};
     GetWindowTextA(hwnd, text, sizeof text);

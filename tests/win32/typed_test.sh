@@ -16,12 +16,13 @@ export VULSER_TEST_STORE=1
 passed=0 failed=0
 pids=()
 log=$PWD/typed-$$.log
-layout=""  # the keyboard's, when not the display's own (French)
+layout=""    # the keyboard's, when not the display's own (French)
+own_keys=0   # whether the letters of the lines get keys of their own (below)
 case ${LC_ALL:-${LANG:-}} in
-  ru_RU*) codepage=CP1251 own_line="привет & <3" name="Мой цвет" unsent="ещё не отправлено" ;;
+  ru_RU*) codepage=CP1251 own_line="привет & <3" name="Мой цвет" unsent="ещё не отправлено" own_keys=1 ;;
   # Wine in a Japanese locale reads the keys as a Japanese keyboard's, as
   # users in Japan have.
-  ja_JP*) codepage=CP932 own_line="こんにちは & <3" name="私の色" unsent="まだ送らない" layout=jp ;;
+  ja_JP*) codepage=CP932 own_line="こんにちは & <3" name="私の色" unsent="まだ送らない" layout=jp own_keys=1 ;;
   *) codepage=CP1252 own_line="café & <3" name="vert été" unsent="pas encore envoyé" ;;
 esac
 echo "typing in ${LC_ALL:-${LANG:-the C locale}}: the client's code page is $codepage"
@@ -95,19 +96,15 @@ click_text_line() {
   xdotool mousemove --window "$toolbar" $((WIDTH * 102 / 205)) $((HEIGHT * 87 / 100)) click 1
   eventually toolbar_has_keyboard || echo "the toolbar did not take the keyboard"
 }
-
-# xdotool types a letter the layout lacks on a key it binds to that letter
-# for the moment, and unbinds or rebinds it half its delay after the press:
-# text with such letters goes slowly, for a program under Wine to read each
-# binding before it changes (it reads another letter, or none, otherwise).
-type_text() {  # types TEXT into whatever has the keyboard
-  local i code delay=30
-  for ((i = 0; i < ${#1}; i++)); do
-    printf -v code '%d' "'${1:i:1}"
-    ((code >= 0x400)) && delay=200
-  done
-  xdotool type --delay "$delay" -- "$1"
+# The room takes the keyboard a while after it is raised: openbox may be
+# busy still with a change of keyboard.
+room_has_keyboard() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$frame" ]]; }
+to_room() {
+  xdotool windowactivate --sync "$frame"
+  eventually room_has_keyboard || echo "the room did not take the keyboard"
 }
+
+type_text() { xdotool type --delay 30 -- "$1"; }  # types TEXT into whatever has the keyboard
 type_line() {  # types TEXT, then Enter
   type_text "$1"
   xdotool key Return
@@ -115,28 +112,48 @@ type_line() {  # types TEXT, then Enter
 
 windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
 
-# The display's layout, when this run's is another, comes back at the end.
+# The keyboard of this run, set before any of our programs starts: Wine
+# reads the keys once, when a program starts, and a program reads a key
+# bound anew while it runs as another key or as none. xdotool types a
+# letter that no key has on a key it binds to that letter for the moment,
+# and a letter of another group (a second layout) by switching the group
+# around its key, which Wine reads from whatever key came last: on a busy
+# machine letters come out in the wrong script. So every letter of this
+# run's lines that is not ASCII gets a key of its own in the layout's
+# only group, lower and upper case: keys from 120 up (where layouts have
+# their multimedia keys), modifiers left alone. Wine gives the keys it has
+# no virtual key for one of some thirty spare ones, in the order of their
+# keycodes; the layout's own below 120 take a few, ours the next.
+# The display's keyboard comes back at the end.
 display_layout=""
 restore_layout() { if [[ -n $display_layout ]]; then setxkbmap "$display_layout"; fi; }
-if [[ -n $layout ]]; then
-  display_layout=$(setxkbmap -query | awk '$1 == "layout:" { print $2 }')
-  setxkbmap "$layout"
-fi
-# xdotool types a letter the layout lacks on a key it binds to it for that
-# moment; a program under Wine misses the first such key it is given (it
-# takes the new binding as a change of keyboard). Each of our programs is
-# given one first, in its empty line, and a Backspace: nothing stays there
-# either way.
-first_letter=""
-for ((i = 0; i < ${#own_line}; i++)); do
-  printf -v code '%d' "'${own_line:i:1}"
-  if ((code >= 0x400)); then first_letter=${own_line:i:1}; break; fi
-done
-get_used_to_letters() {
-  [[ -n $first_letter ]] || return 0
-  type_text "$first_letter"
-  xdotool key BackSpace
+keys_of_their_own() {  # keys_of_their_own TEXT: a key for each letter of TEXT not in ASCII
+  local modifiers keys=() bindings=() letters="" n=0 i letter code lower upper
+  modifiers=" $(xmodmap -pm | grep -o '(0x[0-9a-f]*)' | tr -d '()' | while read -r k; do echo $((k)); done | tr '\n' ' ') "
+  for ((i = 120; i <= 255; i++)); do [[ $modifiers == *" $i "* ]] || keys+=("$i"); done
+  for ((i = 0; i < ${#1}; i++)); do
+    letter=${1:i:1}
+    printf -v code '%d' "'$letter"
+    ((code >= 0x80)) && [[ $letters != *"$letter"* ]] || continue
+    lower=${letter,,} upper=${letter^^}
+    letters+=$lower$upper
+    printf -v lower 'U%04X' "'$lower"
+    printf -v upper 'U%04X' "'$upper"
+    [[ $upper == "$lower" ]] && upper=""
+    bindings+=(-e "keycode ${keys[n]} = $lower $upper")
+    n=$((n + 1))
+  done
+  if ((n > 20)); then
+    echo "more letters than Wine has spare keys for: $1" >&2
+    return 1
+  fi
+  ((n == 0)) || xmodmap "${bindings[@]}"
 }
+if [[ -n $layout || $own_keys == 1 ]]; then
+  display_layout=$(setxkbmap -query | awk '$1 == "layout:" { print $2 }')
+  [[ -z $layout ]] || setxkbmap "$layout"
+  ((own_keys == 0)) || keys_of_their_own "$own_line$name$unsent" || exit 1
+fi
 
 "$run" "$client_exe" --room lobby "$(windows_path "$log")" >/dev/null 2>&1 &
 pids+=($!)
@@ -156,8 +173,7 @@ saved() { "$run" reg query "$settings\\$1" /v color1 >/dev/null 2>&1; }
 
 # In the room's own box: a command, a faded line, a command again. On the
 # French keyboard é has a key of its own and & < 3 are on theirs.
-xdotool windowactivate --sync "$frame"
-get_used_to_letters
+to_room
 from=$(($(count) + 1))
 type_line "/auto on"
 check "\"/auto on\" typed in the room is answered" eventually has_line "$from" 'tovrek auto-vulser - auto vulse on$'
@@ -209,10 +225,9 @@ done
 # typed in the room's box and not sent are there again after the send.
 from=$(($(count) + 1))
 click_text_line
-get_used_to_letters
 type_line "$own_line"
 check "a line in the script typed on the toolbar is faded into the room" eventually has_faded "$from" "$own_line"
-xdotool windowactivate --sync "$frame"
+to_room
 type_text "$unsent"
 click_text_line
 type_line "from the toolbar"
@@ -220,7 +235,7 @@ check "a line typed on the toolbar is faded into the room" eventually has_faded 
 # The words come back 0.3 s after the send (what is typed on the toolbar
 # meanwhile is lost when its line empties): Enter in the room until they
 # go (an empty box sends nothing).
-xdotool windowactivate --sync "$frame"
+to_room
 from=$(($(count) + 1))
 kept_words_sent() {
   xdotool key Return
@@ -263,7 +278,7 @@ enter_and_wait() {  # presses Enter and waits for a new line; held_ms: how long
   held_ms=$(($(now_ms) - start))
   echo "the Enter of \"$(newest | visible)\" held the client $held_ms ms"
 }
-xdotool windowactivate --sync "$frame"
+to_room
 from=$(($(count) + 1))
 type_line "/auto on"
 check "\"/auto on\" again" eventually has_line "$from" 'tovrek auto-vulser - auto vulse on$'

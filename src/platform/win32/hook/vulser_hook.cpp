@@ -183,16 +183,26 @@ struct Win32Port {
   }
   inclient::ReadResult ReadBox(Window window, Text& out) {
     const HWND box = Handle(window);
-    const LRESULT length = SendMessageW(box, WM_GETTEXTLENGTH, 0, 0);
+    // Wine answers the wide length of an ANSI box by reading as many bytes
+    // as the box's own answer, which falls short of its text when the box
+    // counts in characters (as a rich edit box does); the box's own answer,
+    // in bytes or in characters, is never less than its text's UTF-16 units.
+    LRESULT length = SendMessageW(box, WM_GETTEXTLENGTH, 0, 0);
+    if (IsWindowUnicode(box) == FALSE) {
+      const LRESULT own = SendMessageA(box, WM_GETTEXTLENGTH, 0, 0);
+      if (own > length) length = own;
+    }
     if (length < 0) return inclient::ReadResult::kFailed;
     if (static_cast<std::size_t>(length) > inclient::kMaxFadedLine) return inclient::ReadResult::kTooLong;
     Block wide;
-    const auto chars = static_cast<SIZE_T>(length) + 1;
+    // Wine lends an ANSI box as many bytes as the wide buffer has units:
+    // twice the length, for a double-byte code page's two bytes a character.
+    const auto chars = static_cast<SIZE_T>(length) * 2 + 1;
     if (wide.Take(chars * sizeof(WCHAR)) == nullptr) return inclient::ReadResult::kFailed;
     auto* text = reinterpret_cast<WCHAR*>(wide.Data());
     // What the box copied, however long it said it was.
     LRESULT copied = SendMessageW(box, WM_GETTEXT, chars, reinterpret_cast<LPARAM>(text));
-    if (copied < 0 || copied > length) copied = length;
+    if (copied < 0 || static_cast<SIZE_T>(copied) >= chars) copied = static_cast<LRESULT>(chars - 1);
     const int n = static_cast<int>(copied);
     const int bytes = n == 0 ? 0 : WideCharToMultiByte(CP_UTF8, 0, text, n, nullptr, 0, nullptr, nullptr);
     if (n != 0 && bytes <= 0) return inclient::ReadResult::kFailed;
