@@ -48,10 +48,9 @@ std::string ChatBridge::GetBoxText(Hwnd box) {
   // which falls short of its text when the box counts in characters (as a
   // rich edit box does); the box's own answer, in bytes or in characters,
   // is never less than its text's UTF-16 units.
-  const std::intptr_t length =
-      std::clamp<std::intptr_t>(std::max(windows_.SendMessageW(box, kWmGetTextLength, 0, 0),
-                                         windows_.SendMessageA(box, kWmGetTextLength, 0, 0)),
-                                0, kMaxBoxText);
+  const std::intptr_t wide = windows_.SendMessageW(box, kWmGetTextLength, 0, 0);
+  const std::intptr_t own = windows_.SendMessageA(box, kWmGetTextLength, 0, 0);
+  const std::intptr_t length = std::clamp<std::intptr_t>(std::max(wide, own), 0, kMaxBoxText);
   // Wine lends an ANSI box as many bytes as the wide buffer has units: twice
   // the length, for a double-byte code page's two bytes a character.
   std::u16string buffer(static_cast<std::size_t>(length) * 2 + 1, u'\0');

@@ -89,7 +89,7 @@ TEST_F(ChatFixture, GetBoxTextKeepsTheReportedLength) {
 TEST_F(ChatFixture, SendWithAnEmptyBoxSetsAndPressesEnterAtOnce) {
   OpenRoom("lobby");
   chat.SendChatLine("hi");
-  EXPECT_EQ(windows.messages, (Strings{"GETTEXTLENGTHW box", "GETTEXTW box 1", "SETTEXT box 'hi'", "CHAR box 13"}));
+  EXPECT_EQ(windows.messages, (Strings{"GETTEXTLENGTHW box", "GETTEXTLENGTH box", "GETTEXTW box 1", "SETTEXT box 'hi'", "CHAR box 13"}));
   EXPECT_EQ(desktop.Now(), 0.0);
   EXPECT_EQ(desktop.Received(), Strings{"hi"});
 }
@@ -101,8 +101,8 @@ TEST_F(ChatFixture, SendKeepsTheUsersUnsentText) {
   const int timer = desktop.AddTimer([&] { ++ticks; });
   desktop.SetTimer(timer, true, 0.05);
   chat.SendChatLine("line");
-  EXPECT_EQ(windows.messages, (Strings{"GETTEXTLENGTHW box", "GETTEXTW box 4", "SETTEXT box ''", "SETTEXT box 'line'",
-                                       "CHAR box 13", "SETTEXT box 'hel'"}));
+  EXPECT_EQ(windows.messages, (Strings{"GETTEXTLENGTHW box", "GETTEXTLENGTH box", "GETTEXTW box 7", "SETTEXT box ''",
+                                       "SETTEXT box 'line'", "CHAR box 13", "SETTEXT box 'hel'"}));
   EXPECT_DOUBLE_EQ(desktop.Now(), 0.3);
   EXPECT_EQ(ticks, 5) << "0.05 s ticks run during the pause, up to the one due as it ends";
   EXPECT_EQ(desktop.Text(box), "hel");
@@ -121,7 +121,7 @@ TEST_F(ChatFixture, RoomClosedDuringThePauseIsHarmless) {
 TEST_F(ChatFixture, NoRoomMeansNothingHappens) {
   chat.SendChatLine("x");
   chat.ClearChatDisplay();
-  EXPECT_EQ(windows.messages, (Strings{"GETTEXTLENGTHW 0", "GETTEXTW 0 1", "SETTEXT 0 'x'", "CHAR 0 13"}));
+  EXPECT_EQ(windows.messages, (Strings{"GETTEXTLENGTHW 0", "GETTEXTLENGTH 0", "GETTEXTW 0 1", "SETTEXT 0 'x'", "CHAR 0 13"}));
   EXPECT_TRUE(desktop.Received().empty());
 }
 
