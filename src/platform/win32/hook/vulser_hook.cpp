@@ -375,11 +375,11 @@ int FolderLength(const wchar_t* path, DWORD length) {
 
 // The full path of the program the process runs, or 0. Windows Vista on
 // (and Wine) says it without reading the process's memory, also of an
-// elevated one; Windows XP has only psapi's way, which the test build
-// takes everywhere, so that it runs under Wine too.
+// elevated one; Windows XP has only psapi's way, which the x86_64 test
+// build takes everywhere, so that it runs under Wine too.
 DWORD ProgramPath(DWORD processId, wchar_t (&path)[MAX_PATH]) {
   using QueryImage = BOOL(WINAPI*)(HANDLE, DWORD, LPWSTR, PDWORD);
-#ifdef VULSER_HOOK_TRACE
+#if defined(VULSER_HOOK_TRACE) && defined(_WIN64)
   const QueryImage query = nullptr;
 #else
   const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
