@@ -149,11 +149,22 @@ keys_of_their_own() {  # keys_of_their_own TEXT: a key for each letter of TEXT n
   fi
   ((n == 0)) || xmodmap "${bindings[@]}"
 }
-if [[ -n $layout || $own_keys == 1 ]]; then
-  display_layout=$(setxkbmap -query | awk '$1 == "layout:" { print $2 }')
-  [[ -z $layout ]] || setxkbmap "$layout"
-  ((own_keys == 0)) || keys_of_their_own "$own_line$name$unsent" || exit 1
-fi
+# xdotool also types a character on the first key that has it, at any
+# level: "<" on the French keyboard's Z key, with AltGr and Shift, where a
+# French user presses the "<" key; on a busy machine Wine may miss the
+# AltGr and read "Z". So a key that has "<" beyond its first two levels
+# loses it there, when another key has it on its own.
+plain_less() {
+  local key bindings=()
+  while read -r key; do bindings+=(-e "$key"); done < <(xmodmap -pke | awk '$4 == "less" || $5 == "less" { plain = 1 }
+    { for (i = 8; i <= NF; i++) if ($i == "less") { $i = "NoSymbol"; found[NR] = $0 } }
+    END { if (plain) for (n in found) print found[n] }')
+  ((${#bindings[@]} == 0)) || xmodmap "${bindings[@]}"
+}
+display_layout=$(setxkbmap -query | awk '$1 == "layout:" { print $2 }')
+[[ -z $layout ]] || setxkbmap "$layout"
+plain_less
+((own_keys == 0)) || keys_of_their_own "$own_line$name$unsent" || exit 1
 
 "$run" "$client_exe" --room lobby "$(windows_path "$log")" >/dev/null 2>&1 &
 pids+=($!)

@@ -375,8 +375,11 @@ int FolderLength(const wchar_t* path, DWORD length) {
 
 // The full path of the program the process runs, or 0. Windows Vista on
 // (and Wine) says it without reading the process's memory, also of an
-// elevated one; Windows XP has only psapi's way, which the x86_64 test
-// build takes everywhere, so that it runs under Wine too.
+// elevated one; Windows XP has only psapi's way, which reads it from the
+// process's memory. The x86_64 test build takes that way everywhere, so
+// that it runs under Wine too; the i686 one cannot, since 32-bit Wine run
+// through qemu-i386 reads no other process's memory (psapi then answers
+// "access denied" and the program is refused, as it should be).
 DWORD ProgramPath(DWORD processId, wchar_t (&path)[MAX_PATH]) {
   using QueryImage = BOOL(WINAPI*)(HANDLE, DWORD, LPWSTR, PDWORD);
 #if defined(VULSER_HOOK_TRACE) && defined(_WIN64)
