@@ -21,7 +21,8 @@ namespace vulser::hookowner {
 namespace {
 
 // Thread messages to the owner: hold the next report (wParam 1: close the
-// room, 0: wait for NAME.go).
+// room, 0: wait for NAME.go); let ten seconds pass on the owner's desktop,
+// so that its look for the room runs.
 constexpr UINT kHoldReport = WM_APP + 1;
 constexpr UINT kTick = WM_APP + 2;
 
