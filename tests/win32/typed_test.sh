@@ -100,7 +100,7 @@ click_text_line() {
 # busy still with a change of keyboard.
 room_has_keyboard() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$frame" ]]; }
 to_room() {
-  xdotool windowactivate --sync "$frame"
+  timeout 60 xdotool windowactivate --sync "$frame"
   eventually room_has_keyboard || echo "the room did not take the keyboard"
 }
 
@@ -168,8 +168,12 @@ plain_less
 
 "$run" "$client_exe" --room lobby "$(windows_path "$log")" >/dev/null 2>&1 &
 pids+=($!)
-frame=$(timeout 120 xdotool search --sync --name '^stand-in chat client$' | head -n 1)
-check "the stand-in client shows" test -n "$frame"
+# Searched again until found: a search fails outright when a window it
+# looks at goes meanwhile, as Wine's do while a program starts.
+frame=""
+client_shown() { frame=$(xdotool search --name '^stand-in chat client$' 2>/dev/null | head -n 1) && [[ -n $frame ]]; }
+check "the stand-in client shows" eventually client_shown
+[[ -n $frame ]] || exit 1
 "$run" "$vulser_exe" >/dev/null 2>&1 &
 pids+=($!)
 check "the toolbar announces itself" eventually has_line 1 'tovrek auto-vulser by qex - load'
