@@ -26,10 +26,12 @@ cmake --build build-win32 -j"$jobs" --target all release
 bash tools/check-reproducible.sh build-win32
 bash tools/check-imports.sh build-win32/bin/vulser.exe build-win32/bin/vulser-hook.dll
 
+# A Windows test that hangs (under Wine, or Wine under qemu) fails after 15
+# minutes instead of holding the whole run; the slowest takes about 3.
 bash tools/win64-build.sh
 (
   source tools/wine-env.sh build-win64
-  bash tools/loaded.sh ctest --test-dir build-win64 --output-on-failure -j"$jobs" -L wine
+  bash tools/loaded.sh ctest --test-dir build-win64 --output-on-failure -j"$jobs" -L wine --timeout 900
 )
 
 bash tools/wine32.sh
@@ -37,5 +39,5 @@ bash tools/wine32.sh mount
 trap 'bash tools/wine32.sh umount' EXIT
 (
   source tools/wine-env.sh build-win32
-  ctest --test-dir build-win32 --output-on-failure -j"$jobs" -L wine
+  ctest --test-dir build-win32 --output-on-failure -j"$jobs" -L wine --timeout 900
 )
