@@ -2,6 +2,7 @@
 
 #include "fade/ascii.h"
 #include "fade/utf8.h"
+#include "platform/box_text.h"
 #include "platform/chat_client_classes.h"
 
 #include <algorithm>
@@ -43,17 +44,11 @@ void ChatBridge::SetBoxText(Hwnd box, std::string_view text) {
 std::string ChatBridge::GetBoxText(Hwnd box) {
   // Read in UTF-16: Windows converts the box's text from whatever code page
   // it is in. The length may count more than the units that come: a box of
-  // a double-byte code page may answer in bytes. Wine answers the wide
-  // length of an ANSI box by reading as many bytes as the box's own answer,
-  // which falls short of its text when the box counts in characters (as a
-  // rich edit box does); the box's own answer, in bytes or in characters,
-  // is never less than its text's UTF-16 units.
+  // a double-byte code page may answer in bytes.
   const std::intptr_t wide = windows_.SendMessageW(box, kWmGetTextLength, 0, 0);
   const std::intptr_t own = windows_.SendMessageA(box, kWmGetTextLength, 0, 0);
-  const std::intptr_t length = std::clamp<std::intptr_t>(std::max(wide, own), 0, kMaxBoxText);
-  // Wine lends an ANSI box as many bytes as the wide buffer has units: twice
-  // the length, for a double-byte code page's two bytes a character.
-  std::u16string buffer(static_cast<std::size_t>(length) * 2 + 1, u'\0');
+  const std::intptr_t length = std::clamp<std::intptr_t>(platform::BoxTextLength(wide, own), 0, kMaxBoxText);
+  std::u16string buffer(platform::BoxTextBuffer(static_cast<std::size_t>(length)), u'\0');
   windows_.SendMessageW(box, kWmGetText, buffer.size(), reinterpret_cast<std::intptr_t>(buffer.data()));
   buffer.resize(buffer.find(u'\0'));
   std::string text = utf8::FromUtf16(buffer);

@@ -15,6 +15,7 @@
 // and will one day put ours back. A box nobody of ours watches any more just
 // passes every message on.
 #include "hook_protocol.h"
+#include "platform/box_text.h"
 #include "platform/inclient/enter_engine.h"
 
 #include <windows.h>
@@ -183,21 +184,14 @@ struct Win32Port {
   }
   inclient::ReadResult ReadBox(Window window, Text& out) {
     const HWND box = Handle(window);
-    // Wine answers the wide length of an ANSI box by reading as many bytes
-    // as the box's own answer, which falls short of its text when the box
-    // counts in characters (as a rich edit box does); the box's own answer,
-    // in bytes or in characters, is never less than its text's UTF-16 units.
     LRESULT length = SendMessageW(box, WM_GETTEXTLENGTH, 0, 0);
     if (IsWindowUnicode(box) == FALSE) {
-      const LRESULT own = SendMessageA(box, WM_GETTEXTLENGTH, 0, 0);
-      if (own > length) length = own;
+      length = vulser::platform::BoxTextLength(length, SendMessageA(box, WM_GETTEXTLENGTH, 0, 0));
     }
     if (length < 0) return inclient::ReadResult::kFailed;
     if (static_cast<std::size_t>(length) > inclient::kMaxFadedLine) return inclient::ReadResult::kTooLong;
     Block wide;
-    // Wine lends an ANSI box as many bytes as the wide buffer has units:
-    // twice the length, for a double-byte code page's two bytes a character.
-    const auto chars = static_cast<SIZE_T>(length) * 2 + 1;
+    const SIZE_T chars = vulser::platform::BoxTextBuffer(static_cast<std::size_t>(length));
     if (wide.Take(chars * sizeof(WCHAR)) == nullptr) return inclient::ReadResult::kFailed;
     auto* text = reinterpret_cast<WCHAR*>(wide.Data());
     // What the box copied, however long it said it was.
