@@ -25,12 +25,10 @@ class HookController::Hook final : public MessageHook {
     if (box == 0) return;
     target_ = box;
     order_ = ++controller_.order_;
-    // Published before the client hears of the box.
+    // Where the client watches the box for us already, it hears what this
+    // hook wants there; elsewhere it hears once it watches the box.
     controller_.Publish();
-    if (!controller_.Sync(box)) {
-      target_ = 0;
-      controller_.Publish();
-    }
+    if (!controller_.Sync(box)) target_ = 0;
   }
   void Detach() override {
     const Hwnd box = std::exchange(target_, 0);
@@ -87,7 +85,7 @@ void HookController::Remove(Hook* hook) {
   if (first_ == hook) first_ = nullptr;
 }
 
-void HookController::OnReport(Hwnd box, std::uint32_t token) {
+void HookController::OnReport(Hwnd box, std::uint64_t token) {
   std::vector<std::pair<Hook*, unsigned long>> turn;
   for (Hook* hook : hooks_) {
     if (hook->target() == box) turn.emplace_back(hook, hook->order());
@@ -97,7 +95,7 @@ void HookController::OnReport(Hwnd box, std::uint32_t token) {
     return a.second > b.second;
   });
   const Hwnd outerBox = std::exchange(reporting_, box);
-  const std::uint32_t outerToken = std::exchange(reportToken_, token);
+  const std::uint64_t outerToken = std::exchange(reportToken_, token);
   for (const auto& [hook, order] : turn) {
     const bool still = std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end() && hook->target() == box &&
                        hook->order() == order;
@@ -121,21 +119,22 @@ void HookController::OnFadedInPlace(Hwnd box) {
 }
 
 void HookController::Publish() {
-  inclient::PublishedState* state = channel_.State();
-  if (state == nullptr) return;
-  std::vector<BoxState> boxes;
-  for (const Hook* hook : hooks_) {
-    if (hook->target() == 0) continue;
-    const auto value = static_cast<std::uint64_t>(hook->target());
-    auto it = std::find_if(boxes.begin(), boxes.end(), [value](const BoxState& b) { return b.box == value; });
-    if (it == boxes.end()) it = boxes.insert(boxes.end(), BoxState{value, 0, 0, {}});
-    it->wants |= hook->wants();
-    if ((hook->wants() & inclient::kFadeInPlace) != 0) it->swatches = hook->swatches();
+  for (Watched& watched : watched_) {
+    BoxState state;
+    for (const Hook* hook : hooks_) {
+      if (hook->target() != watched.box) continue;
+      state.wants |= hook->wants();
+      if ((hook->wants() & inclient::kFadeInPlace) != 0) state.swatches = hook->swatches();
+    }
+    if (watched.toldOnce && state == watched.told) continue;
+    watched.toldOnce = channel_.Tell(watched.box, watched.secret, ++serial_, state);
+    watched.told = state;
   }
-  inclient::Publish(*state, boxes);
 }
 
 void HookController::Recheck(Hwnd box) {
+  // What the client did not take before is told again.
+  Publish();
   const auto it = std::find_if(watched_.begin(), watched_.end(), [box](const Watched& w) { return w.box == box; });
   if (it == watched_.end() || box == reporting_ || channel_.StillWatched(box)) return;
   // Asked again with a new number: the client puts our subclass back on
@@ -162,11 +161,16 @@ bool HookController::Sync(Hwnd box) {
   }
   std::uint32_t number = 0;
   if (!channel_.DrawNumber(number)) return false;
-  const Watched outer = std::exchange(asking_, Watched{box, number});
+  Watched asked;
+  asked.box = box;
+  asked.number = number;
+  const Watched outer = std::exchange(asking_, asked);
   const bool watching = channel_.Watch(box, number);
-  asking_ = outer;
+  asked = std::exchange(asking_, outer);
   if (!watching) return false;
-  watched_.push_back({box, number});
+  watched_.push_back(asked);
+  // The client reports every Enter here until it hears what we want.
+  Publish();
   return true;
 }
 

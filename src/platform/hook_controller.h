@@ -1,13 +1,13 @@
 // Our program's side of the hooks on the chat client's boxes: the hook
-// objects, what they want of each box published for the code inside the
-// client (platform/inclient/published_state.h), the client told to watch a
+// objects, what they want of each box told to the code inside the client
+// (platform/inclient/box_state.h), the client told to watch a
 // box when the first of our hooks comes to it and to stop when the last
 // leaves it, and the handlers run, newest attached first, for each report
 // the client sends. The same for real windows and the in-memory desktop;
 // what differs is the channel to the client.
 #pragma once
 
-#include "platform/inclient/published_state.h"
+#include "platform/inclient/box_state.h"
 #include "platform/message_hook.h"
 
 #include <cstdint>
@@ -32,9 +32,12 @@ class HookChannel {
   virtual bool IsWindow(Hwnd window) = 0;
   // Draws a number nobody else can guess; false when none could be drawn.
   virtual bool DrawNumber(std::uint32_t& number) = 0;
-  // Where we publish; nullptr when we cannot (the client then reports every
-  // Enter to us).
-  virtual inclient::PublishedState* State() = 0;
+  // Tells the client what our hooks want of a box it watches for us, with
+  // the secret it gave us for that box and a serial that grows with each
+  // word; whether the client took it. Until it has, the client reports
+  // every Enter there to us.
+  virtual bool Tell(Hwnd box, const inclient::Secret& secret, std::uint64_t serial,
+                    const inclient::BoxState& state) = 0;
   // A hook object was made or goes, for tools that look at us from outside.
   virtual void HookMade(MessageHook& /*hook*/, const std::string& /*name*/) {}
   virtual void HookGone(MessageHook& /*hook*/) {}
@@ -51,17 +54,20 @@ class HookController {
   // A report of an Enter in the box: the handlers of our hooks there,
   // newest first. One detached by an earlier handler is skipped, and so is
   // one attached again meanwhile: it hears the next Enter.
-  void OnReport(Hwnd box, std::uint32_t token);
+  void OnReport(Hwnd box, std::uint64_t token);
   // The client faded a line in the box itself: the auto-fade's return.
   void OnFadedInPlace(Hwnd box);
   // The box whose report our handlers run now (0 for none), and its token.
   Hwnd Reporting() const { return reporting_; }
-  std::uint32_t ReportToken() const { return reportToken_; }
+  std::uint64_t ReportToken() const { return reportToken_; }
 
   // Whether we are asking the client to watch this box with this number
-  // right now: the client asks us back before it believes an attach.
-  bool Confirms(Hwnd box, std::uint32_t number) const {
-    return asking_.box == box && asking_.number == number && box != 0;
+  // right now: the client asks us back before it believes an attach, and
+  // hands us the secret that what we tell it of the box must carry.
+  bool Confirm(Hwnd box, std::uint32_t number, const inclient::Secret& secret) {
+    if (asking_.box != box || asking_.number != number || box == 0) return false;
+    asking_.secret = secret;
+    return true;
   }
 
   // Which hook's handler runs first when several of ours watch one box (the
@@ -71,7 +77,8 @@ class HookController {
  private:
   class Hook;
   friend class Hook;
-  // Publishes what our hooks want of their boxes, as they are now.
+  // Tells the client what our hooks want of the boxes it watches for us,
+  // where that changed or was not taken yet.
   void Publish();
   // Tells the client whether the box is watched, as our hooks' targets say;
   // returns whether it is.
@@ -84,13 +91,17 @@ class HookController {
   HookChannel& channel_;
   std::vector<Hook*> hooks_;
   struct Watched {
-    Hwnd box;
-    std::uint32_t number;  // of the attach, which its detach carries
+    Hwnd box = 0;
+    std::uint32_t number = 0;  // of the attach, which its detach carries
+    inclient::Secret secret{};  // the client's, for this attach
+    inclient::BoxState told{};  // what the client took last
+    bool toldOnce = false;
   };
   std::vector<Watched> watched_;  // the boxes the client watches for us
-  Watched asking_{0, 0};          // the attach we are asking for now
+  Watched asking_;                // the attach we are asking for now
+  std::uint64_t serial_ = 0;
   Hwnd reporting_ = 0;
-  std::uint32_t reportToken_ = 0;
+  std::uint64_t reportToken_ = 0;
   unsigned long order_ = 0;
   const MessageHook* first_ = nullptr;
 };

@@ -101,48 +101,32 @@ TEST(InClient, AStoppedProgramCostsTheClientOneWaitThenNone) {
   EXPECT_NE(c.Sent().find("2 color vulse"), std::string::npos);
 }
 
-TEST(InClient, WhatCannotBeTrustedIsReportedAndHandledByTheProgram) {
+// What the client believes of our program comes only with the secret it
+// gave our program: a stranger's word (auto-fade on, in red) changes nothing.
+TEST(InClient, OnlyOurProgramSaysWhatItWantsOfABox) {
   Client c;
-  c.Type("/auto on\r");
-  c.desktop.Published().magic ^= 1;
-  EXPECT_EQ(c.Type("plain\r"), (std::vector<std::string>{"enter", "state untrusted", "report", "taken", "write",
-                                                          "write", "done", "box had the Enter"}));
-  EXPECT_EQ(c.Sent().rfind("<Font Color=", 0), 0U) << "faded by the program itself: " << c.Sent();
-  EXPECT_EQ(c.app->SubClass1().Target(), c.box) << "and its auto-fade stays on";
+  inclient::BoxState red{inclient::kFadeInPlace, {}};
+  red.swatches.fill({255, 0, 0});
+  for (const inclient::Secret guess : {inclient::Secret{}, inclient::Secret{1, 2}, inclient::Secret{~0ULL, ~0ULL}}) {
+    EXPECT_FALSE(c.desktop.StrangerTell(c.box, guess, red));
+  }
+  EXPECT_EQ(c.Type("plain\r"), (std::vector<std::string>{"enter", "box had the Enter"}));
+  EXPECT_EQ(c.Sent(), "plain") << "auto-fade is off";
 }
 
-TEST(InClient, OtherProgramsRequestsChangeNothing) {
+// The box's last message, sent by a stranger to a box that lives on: our
+// hooks there go on as before, and our program's next look finds them so.
+TEST(InClient, ABoxEndsOnlyWhenItIsGone) {
   Client c;
-  const platform::Hwnd ours = c.desktop.ControllerWindow();
-  // A detach needs the number of our attach, which nobody else knows.
-  for (std::uint32_t guess : {0U, 1U, 2U, 0xFFFFFFFFU, 2654435761U}) c.desktop.StrangerUnwatch(c.box, ours, guess);
-  // Nobody can watch a box in a program's name but that program: not ours,
-  // with a number of the stranger's own to detach with, nor another window
-  // of the client.
-  const platform::Hwnd display = c.desktop.DisplayOf(c.desktop.TopChatRoom());
-  EXPECT_FALSE(c.desktop.StrangerWatch(c.box, ours, 0x5EED));
-  c.desktop.StrangerUnwatch(c.box, ours, 0x5EED);
-  EXPECT_FALSE(c.desktop.StrangerWatch(display, ours, 0x5EED));
-  EXPECT_FALSE(c.desktop.StrangerWatch(c.box, display, 1));
-  EXPECT_FALSE(c.desktop.StrangerWatch(display, display, 1));
-  // Writes and message boxes need the token of a report the client waits on.
-  const auto guesses = [&c] {
-    int taken = 0;
-    for (std::uint32_t token = 0; token < 2000; ++token) {
-      taken += c.desktop.StrangerWrite(token * 2654435761U, c.box, "stranger");
-      taken += c.desktop.StrangerWrite(token, c.box, "stranger");
-      taken += c.desktop.StrangerShowMessage(token);
-    }
-    return taken;
-  };
-  EXPECT_EQ(guesses(), 0) << "no report pending";
-  int duringReport = -1;
-  c.toolkit.whileMessageShown = [&] { duringReport = guesses(); };
-  c.Type("/help\r");
-  EXPECT_EQ(duringReport, 0) << "while a report is pending";
-  EXPECT_EQ(c.desktop.Text(c.box), "");
-  c.Type("/two\r");
-  EXPECT_NE(c.Sent().find("2 color vulse"), std::string::npos) << "the command hook still answers: " << c.Sent();
+  c.Type("/auto on\r");
+  c.desktop.SendLastMessage(c.box);
+  c.Type("plain\r");
+  EXPECT_EQ(c.Sent().rfind("<Font Color=", 0), 0U) << "still faded: " << c.Sent();
+  c.desktop.Wait(10);
+  EXPECT_EQ(c.Type("/two\r"),
+            (std::vector<std::string>{"enter", "left alone", "report", "taken", "write", "write", "done",
+                                      "box had the Enter"}))
+      << "not subclassed again";
 }
 
 TEST(InClient, AnEnterWhoseRoomClosedMeanwhileGoesNoFurther) {
@@ -267,7 +251,7 @@ struct RandomRun {
   static void Stranger(Client& c, std::mt19937& strange) {
     const platform::Hwnd box = c.desktop.InputBoxOf(c.desktop.TopChatRoom());
     const platform::Hwnd display = c.desktop.DisplayOf(c.desktop.TopChatRoom());
-    switch (strange() % 6) {
+    switch (strange() % 8) {
       case 0:
         c.desktop.StrangerUnwatch(box, c.desktop.ControllerWindow(), strange());
         break;
@@ -286,6 +270,17 @@ struct RandomRun {
         break;
       case 3:
         c.desktop.StrangerShowMessage(strange());
+        break;
+      case 5: {
+        inclient::BoxState red{inclient::kFadeInPlace, {}};
+        red.swatches.fill({255, 0, 0});
+        c.desktop.StrangerTell(box, {strange(), strange()}, red);
+        c.desktop.StrangerClaim(strange());
+        c.desktop.StrangerReport(box, strange());
+        break;
+      }
+      case 6:
+        c.desktop.SendLastMessage(box);
         break;
       default:
         break;

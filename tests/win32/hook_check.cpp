@@ -10,12 +10,15 @@
 #include "platform/win32/hook/hook_protocol.h"
 #include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_hooks.h"
+#include "platform/win32/win32_store.h"
 #include "platform/win32/win32_windows.h"
 #include "processes.h"
 #include "real_app.h"
 #include "standin_driver.h"
 
 #include <windows.h>
+#include <shellapi.h>
+#include <winternl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -447,17 +450,316 @@ void CheckSecondStart(Driver& client) {
   Check(!first.Ended(), "the first toolbar runs on");
 }
 
+// This program copied to the temporary folder, a folder not ours, and
+// started there with these arguments: the copy's path, or empty when it did
+// not start. The caller closes the handles and deletes the copy.
+std::wstring StartCopy(const std::wstring& name, const std::vector<std::wstring>& arguments,
+                       PROCESS_INFORMATION& started) {
+  wchar_t self[MAX_PATH] = {}, folder[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  GetTempPathW(MAX_PATH, folder);
+  const std::wstring copy = std::wstring(folder) + name + std::to_wstring(GetCurrentProcessId()) + L".exe";
+  if (!CopyFileW(self, copy.c_str(), FALSE)) return L"";
+  if (vulser::real::StartProcess(copy, arguments, started)) return copy;
+  DeleteFileW(copy.c_str());
+  return L"";
+}
+
+// Ends a started program if it still runs, and lets its handles go.
+void EndStarted(PROCESS_INFORMATION& started) {
+  if (started.hProcess == nullptr) return;
+  TerminateProcess(started.hProcess, 1);
+  WaitForSingleObject(started.hProcess, 30000);
+  CloseHandle(started.hProcess);
+  CloseHandle(started.hThread);
+  started = PROCESS_INFORMATION{};
+}
+
+// Run from a copy of this program in another folder: a stranger that
+// rewrites what the loader keeps in its memory about its program (the main
+// module's names, and the process's image path) to the path given, our
+// program's, then asks the DLL as StrangerAttach does. What is read from
+// its memory names our program in our folder; what the kernel says does
+// not. Exits as StrangerAttach does, or 4 when the rewrite did not take.
+int PosingAttach() {
+  int count = 0;
+  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (arguments == nullptr || count != 3) return 2;
+  // The loader's names point here for as long as this program runs.
+  static std::wstring full, base;
+  full = arguments[2];
+  base = full.substr(full.rfind(L'\\') + 1);
+  LocalFree(arguments);
+  const auto point = [](UNICODE_STRING& name, std::wstring& text) {
+    name.Buffer = text.data();
+    name.Length = static_cast<USHORT>(text.size() * sizeof(wchar_t));
+    name.MaximumLength = static_cast<USHORT>(name.Length + sizeof(wchar_t));
+  };
+  using QueryProcess = LONG(NTAPI*)(HANDLE, PROCESSINFOCLASS, void*, ULONG, ULONG*);
+  const auto query = reinterpret_cast<QueryProcess>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+  PROCESS_BASIC_INFORMATION basic{};
+  if (query == nullptr || query(GetCurrentProcess(), ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0) {
+    return 4;
+  }
+  PEB* peb = basic.PebBaseAddress;
+  // The first in memory order is the program's own.
+  auto* entry = CONTAINING_RECORD(peb->Ldr->InMemoryOrderModuleList.Flink, LDR_DATA_TABLE_ENTRY, InMemoryOrderLinks);
+  point(entry->FullDllName, full);
+  // BaseDllName, which the header leaves unnamed, comes right after it.
+  point(*(&entry->FullDllName + 1), base);
+  point(peb->ProcessParameters->ImagePathName, full);
+  wchar_t seen[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, seen, MAX_PATH);
+  if (full != seen) return 4;
+  return StrangerAttach();
+}
+
+// A stranger whose loader entry names our program in our folder asks the
+// DLL to watch the room's box: refused as not ours.
+void CheckPosingStranger() {
+  PROCESS_INFORMATION pi{};
+  const std::wstring copy =
+      StartCopy(L"vulser-posing-", {L"--posing-attach", vulser::win32::BesideExecutable(L"vulser.exe")}, pi);
+  DWORD code = 0;
+  const bool ran = !copy.empty() && WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0 &&
+                   GetExitCodeProcess(pi.hProcess, &code);
+  EndStarted(pi);
+  if (!copy.empty()) DeleteFileW(copy.c_str());
+  const std::string got = ", got " + (ran ? std::to_string(code) : std::string("no exit"));
+  Check(ran && code != 4, "the stranger rewrites its loader entry" + got);
+  Check(ran && code == 3, "a stranger whose loader entry names our program is refused as not ours" + got);
+}
+
+LRESULT CALLBACK SquatterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Run from a copy of this program in another folder: it holds the name our
+// program takes for its one toolbar and shows a window of our form's
+// class, above others, until that window is closed.
+int Squat() {
+  const HANDLE one = CreateMutexW(nullptr, FALSE, L"Local\\tovrek-vulser.toolbar");
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = SquatterProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = vulser::win32::kFormClass;
+  RegisterClassW(&wc);
+  const HWND window = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"tovrek auto-vulser",
+                                      WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 240, 80, nullptr, nullptr, wc.hInstance,
+                                      nullptr);
+  if (one == nullptr || window == nullptr) return 2;
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  CloseHandle(one);
+  return 0;
+}
+
+// A program from another folder holds our toolbar's name and shows a window
+// of our form's class: vulser.exe started then does not step aside for it.
+// Its toolbar shows and announces itself in the room; started again, it
+// steps aside for that toolbar, though the squatter's window comes first.
+void CheckSquatter(Driver& client) {
+  const auto loads = [&client] {
+    int n = 0;
+    for (const auto& line : client.Received()) n += EndsWith(line.bytes, "tovrek auto-vulser by qex - load");
+    return n;
+  };
+  PROCESS_INFORMATION squatter{};
+  const std::wstring copy = StartCopy(L"vulser-squatter-", {L"--squat"}, squatter);
+  Check(!copy.empty(), "the squatter starts");
+  if (copy.empty()) return;
+  HWND squat = nullptr;
+  Check(WaitUntil([&] {
+          const auto found = vulser::real::WindowsOf(squatter.dwProcessId, vulser::win32::kFormClass);
+          squat = found.empty() ? nullptr : found.front();
+          return squat != nullptr && IsWindowVisible(squat);
+        }, 60000),
+        "the squatter holds the name and shows a window of our form's class");
+  const int before = loads();
+  const std::wstring program = vulser::win32::BesideExecutable(L"vulser.exe");
+  SetEnvironmentVariableW(vulser::win32::kTestStoreVariable, L"1");
+  PROCESS_INFORMATION ours{};
+  Check(vulser::real::StartProcess(program, {}, ours), "vulser.exe starts");
+  // It first gives a toolbar of ours that may still be starting a while.
+  bool shown = false, left = false;
+  const bool decided = WaitUntil([&] {
+    for (HWND w : vulser::real::WindowsOf(ours.dwProcessId, vulser::win32::kFormClass)) shown |= IsWindowVisible(w) != 0;
+    left = ours.hProcess == nullptr || WaitForSingleObject(ours.hProcess, 0) == WAIT_OBJECT_0;
+    return shown || left;
+  }, 60000);
+  Check(decided && shown, std::string("beside the squatter, our toolbar shows") + (left ? "; vulser.exe left" : ""));
+  if (shown) {
+    Check(WaitUntil([&] { return loads() == before + 1; }, 60000),
+          "its load line reaches the room, got " + std::to_string(loads() - before));
+    SetWindowPos(squat, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Check(FindWindowExW(nullptr, nullptr, vulser::win32::kFormClass, nullptr) == squat,
+          "the squatter's window is the first of our form's class");
+    PROCESS_INFORMATION again{};
+    DWORD code = 1;
+    Check(vulser::real::StartProcess(program, {}, again) && WaitForSingleObject(again.hProcess, 60000) == WAIT_OBJECT_0 &&
+              GetExitCodeProcess(again.hProcess, &code) && code == 0,
+          "started again, it steps aside for our toolbar");
+    EndStarted(again);
+    Check(loads() == before + 1, "one load line, got " + std::to_string(loads() - before));
+    Check(WaitForSingleObject(ours.hProcess, 0) == WAIT_TIMEOUT, "our toolbar runs on");
+  }
+  EndStarted(ours);
+  PostMessageW(squat, WM_CLOSE, 0, 0);
+  WaitForSingleObject(squatter.hProcess, 30000);
+  EndStarted(squatter);
+  DeleteFileW(copy.c_str());
+}
+
+// From bin/traced, beside the DLL's test build, which asks which program a
+// process runs as on Windows XP: our owner is taken as ours, strangers are
+// refused.
+int StrangersOnly() {
+  Driver client;
+  if (!OpenClient(client)) {
+    std::printf("FAIL cannot start the stand-in client\n");
+    return 1;
+  }
+  Owner owner = StartOwner("command");
+  Check(owner.process.hProcess != nullptr, "our owner, from the DLL's folder, attached");
+  EndOwner(owner);
+  CheckStrangers(client);
+  CheckPosingStranger();
+  return vulser::check::Report();
+}
+
+// Our programs ended one after another, with no Enter in between, more
+// often than a box has room for watchers: each new one is watched all the
+// same, as those of ended programs give up their place.
+void CheckRestartsWithoutEnter() {
+  for (int round = 1; round <= 2 * vulser::inclient::kMaxWatchers; ++round) {
+    Owner owner = StartOwner("command");
+    Check(owner.process.hProcess != nullptr, "start " + std::to_string(round) + " with no Enter since the last: watched");
+    EndOwner(owner);
+  }
+}
+
+// Another program sends the room's box its last messages, as anyone can.
+// The box lives on (the stand-in's box, like a real rich edit box, drops
+// its own data on WM_NCDESTROY and takes no more typing), and so does
+// everything of ours on it: our program's next look finds the box watched,
+// our subclass is not put on top of our own, and the messages the box gets
+// after that pass through ours once, with the client alive. In the next
+// room, lines are faded and commands answered.
+void CheckLastMessagesFromAStranger(Driver& client) {
+  Owner owner = StartOwner("both");
+  const HWND box = RoomBox();
+  const LONG_PTR proc = GetWindowLongPtrA(box, GWLP_WNDPROC);
+  DWORD_PTR ignored = 0;
+  for (const UINT message : {WM_DESTROY, WM_NCDESTROY}) SendMessageTimeoutW(box, message, 0, 0, SMTO_NORMAL, 30000, &ignored);
+  Check(Tick(owner), "our program's next look");
+  Check(Watching(box, ControllerOf(owner)), "after a stranger's WM_NCDESTROY the box is still watched");
+  Check(GetWindowLongPtrA(box, GWLP_WNDPROC) == proc, "our subclass was not put on the box again");
+  for (int i = 0; i < 3; ++i) {
+    Check(SendMessageTimeoutA(box, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 30000, &ignored) != 0, "the box answers");
+  }
+  unsigned long pending = 0;
+  Check(client.Pending(pending), "the client lives");
+  Check(client.Command(vulser::standin::kClose, "lobby") && client.OpenRoom("lobby") && Tick(owner), "a new room");
+  Check(client.Type("/auto on\r", 30) && EndsWith(Newest(client), "tovrek auto-vulser - auto vulse on"),
+        "commands answered, got " + Newest(client));
+  Check(client.Type("faded\r", 30) && Faded(Newest(client)), "lines are faded, got " + Newest(client));
+  EndOwner(owner);
+}
+
+// What only our program may say, said by another program with numbers of
+// its guessing: that our auto-fade is on, in red; a report of "/auto on"
+// sent to our program; and, while our program's handler runs for a
+// report, its claim, its end, a write and a message box in the client.
+// None of it is taken, and the client and our hooks go on as before.
+void CheckStrangersWords(Driver& client) {
+  using namespace vulser::hookdll;
+  const HWND box = RoomBox();
+  const HWND service = ServiceWindow(GetWindowThreadProcessId(box, nullptr));
+  const auto send = [](HWND to, ULONG_PTR kind, const void* data, DWORD size) {
+    COPYDATASTRUCT copy{kind, size, const_cast<void*>(data)};
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(to, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, 30000, &answer) != 0
+               ? static_cast<LRESULT>(answer)
+               : 0;
+  };
+  ULONG64 seed = GetTickCount() | 1;
+  const auto guess = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    return seed;
+  };
+  Owner owner = StartOwner("command");
+  const HWND controller = ControllerOf(owner);
+  TellRequest red{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(box), {}, ~0ULL,
+                  {vulser::inclient::kFadeInPlace, {}}};
+  red.state.swatches.fill({255, 0, 0});
+  int taken = 0;
+  for (int i = 0; i < 200; ++i) {
+    red.secret = i == 0 ? vulser::inclient::Secret{} : vulser::inclient::Secret{guess(), guess()};
+    taken += send(service, kTellData, &red, sizeof red) == kToldTaken;
+  }
+  Check(taken == 0, "a stranger's word of what our program wants is refused, " + std::to_string(taken) + " taken");
+  Check(client.Type("plain\r", 30) && Newest(client) == "plain", "auto-fade stays off, got " + Newest(client));
+
+  Check(client.Type("/auto on", 30), "\"/auto on\" in the box");
+  const std::size_t lines = client.Received().size();
+  taken = 0;
+  for (int i = 0; i < 200; ++i) {
+    const ReportRequest report{reinterpret_cast<ULONG_PTR>(box), i < 2 ? static_cast<ULONG64>(i) : guess()};
+    taken += send(controller, kReportData, &report, sizeof report) == kTaken;
+  }
+  Check(taken == 0, "a report our DLL did not send is not taken, " + std::to_string(taken) + " taken");
+  Check(BoxText(box) == "/auto on" && client.Received().size() == lines, "nor acted on: box " + BoxText(box));
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""), SMTO_NORMAL, 30000, &ignored);
+  Check(client.Type("plain\r", 30) && Newest(client) == "plain", "auto-fade is still off, got " + Newest(client));
+  EndOwner(owner);
+
+  owner = StartOwner("stall");
+  Check(client.Command(vulser::standin::kType, "/save words\r"), "typed");
+  Check(WaitForSingleObject(owner.held, 60000) == WAIT_OBJECT_0, "our handler runs for the report");
+  taken = 0;
+  for (int i = 0; i < 100; ++i) {
+    const ULONG64 token = i < 2 ? static_cast<ULONG64>(i) : guess();
+    const TokenRequest claim{token};
+    taken += send(service, kClaimData, &claim, sizeof claim) != 0;
+    taken += send(service, kDoneData, &claim, sizeof claim) != 0;
+    MessageRequest message{};
+    message.token = token;
+    lstrcpyW(message.text, L"not from us");
+    taken += send(service, kShowMessageData, &message, sizeof message) != 0;
+    std::string write(sizeof(WriteRequest), '\0');
+    const WriteRequest request{token, reinterpret_cast<ULONG_PTR>(box)};
+    std::memcpy(write.data(), &request, sizeof request);
+    write += "stranger";
+    write.push_back('\0');
+    taken += send(service, kWriteTextData, write.data(), static_cast<DWORD>(write.size())) != 0;
+  }
+  Check(taken == 0, "during a report a stranger can neither claim, end, write nor show a message box, " +
+                        std::to_string(taken) + " taken");
+  SetEvent(owner.go);
+  Check(WaitUntil([&] { return BoxText(box).empty(); }, 60000), "our handler finishes the report");
+  Check(client.Type("/two\r", 30) && EndsWith(Newest(client), "tovrek auto-vulser - 2 color vulse"),
+        "our hooks go on, got " + Newest(client));
+  EndOwner(owner);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--owner") == 0) return RunOwner(argv[2], argv[3]);
   if (argc == 2 && std::strcmp(argv[1], "--stranger-attach") == 0) return StrangerAttach();
+  if (argc == 3 && std::strcmp(argv[1], "--posing-attach") == 0) return PosingAttach();
+  if (argc == 2 && std::strcmp(argv[1], "--squat") == 0) return Squat();
+  if (argc == 2 && std::strcmp(argv[1], "--strangers") == 0) return StrangersOnly();
   CheckRefusal();
   Driver client;
   if (!OpenClient(client)) {
     std::printf("FAIL cannot start the stand-in client\n");
     return 1;
   }
+  CheckRestartsWithoutEnter();
   CheckKilledOwners(client);
   CheckFrozenOwner(client);
   CheckHookOrders(client);
@@ -468,7 +770,11 @@ int main(int argc, char** argv) {
   CheckAddOnOnTop(client);
   CheckAddOnBelow(client);
   CheckStrangers(client);
+  CheckStrangersWords(client);
+  CheckLastMessagesFromAStranger(client);
+  CheckPosingStranger();
   CheckSecondStart(client);
+  CheckSquatter(client);
   CheckSpellings();
   const std::string late = KeysAfterEnd(client);
   Check(late.empty(), "no key reaches a box after its end, got " + std::to_string(late.size()));

@@ -108,7 +108,13 @@ int RunOwner(const char* name, const std::string& mode) {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (msg.hwnd == nullptr && msg.message == kHoldReport) Hold(name, msg.wParam != 0);
-    if (msg.hwnd == nullptr && msg.message == kTick) desktop.Wait(10);
+    if (msg.hwnd == nullptr && msg.message == kTick) {
+      desktop.Wait(10);
+      if (HANDLE ticked = NamedEvent(std::string(name) + ".ticked", false); ticked != nullptr) {
+        SetEvent(ticked);
+        CloseHandle(ticked);
+      }
+    }
     DispatchMessageW(&msg);
   }
   return 0;
@@ -150,7 +156,13 @@ void HoldNextReport(const Owner& owner, bool closeRoom) {
   PostThreadMessageA(owner.process.dwThreadId, kHoldReport, closeRoom ? 1 : 0, 0);
 }
 
-void Tick(const Owner& owner) { PostThreadMessageA(owner.process.dwThreadId, kTick, 0, 0); }
+bool Tick(const Owner& owner) {
+  const HANDLE ticked = CreateEventA(nullptr, FALSE, FALSE, (owner.name + ".ticked").c_str());
+  const bool done = ticked != nullptr && PostThreadMessageA(owner.process.dwThreadId, kTick, 0, 0) &&
+                    WaitForSingleObject(ticked, 60000) == WAIT_OBJECT_0;
+  if (ticked != nullptr) CloseHandle(ticked);
+  return done;
+}
 
 bool Watching(HWND box, HWND controller) {
   DWORD_PTR answer = 0;

@@ -41,7 +41,8 @@ void HoldNextReport(const Owner& owner, bool closeRoom);
 // Lets ten seconds pass for the owner's toolbar: its timer looks for the
 // chat room on top and attaches the command hook to its box (or, where it
 // is attached already, checks that the client still watches the box).
-void Tick(const Owner& owner);
+// Returns once that is done (false if not within a generous bound).
+bool Tick(const Owner& owner);
 
 // Whether our subclass on the box answers that it watches it for the
 // controller, as our program asks it.

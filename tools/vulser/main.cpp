@@ -31,7 +31,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // One toolbar in a session: started again (a second double click), the
   // program shows the toolbar it has and leaves quietly. A name we may not
   // open is held by a run of ours with more rights (an elevated one). A
-  // name held by something that shows no toolbar does not stop us.
+  // name held by something that shows no toolbar of a program from our
+  // folder does not stop us: anybody may take the name and our form's class.
   const HANDLE one = CreateMutexW(nullptr, FALSE, L"Local\\tovrek-vulser.toolbar");
   const DWORD taken = GetLastError();
   if ((one == nullptr && taken == ERROR_ACCESS_DENIED) || (one != nullptr && taken == ERROR_ALREADY_EXISTS)) {

@@ -3,8 +3,17 @@
 // each Enter, before the box sees it, what each of them gets: an ordinary
 // line faded right there where the program's auto-fade is on, and a report
 // only of a line its handlers act on, within the client's limits. While the
-// client waits on a report, that report's ticket lets our handlers write into
-// the client's windows and show one message box there; nothing else does.
+// client waits on a report that our program claimed, that report's token
+// lets our handlers write into the client's windows and show one message
+// box there; nothing else does.
+//
+// Whom to believe: a watcher's program is checked (by the caller) before
+// it is watched for, and must confirm that it asked; it then gets a secret
+// drawn here, and what it says of the box counts only with that secret. A
+// report's token is drawn here for that report and goes to the watcher's
+// program alone; only with it can a report be claimed, ended, or written
+// with. A box has ended when the window system says it is gone, never
+// because of a message, which anyone can send.
 //
 // Plain C++ with no system types, no allocation of its own and nothing
 // thrown, so that the hook DLL runs it inside the client and the in-memory
@@ -12,23 +21,22 @@
 // `Port`, which does what needs the system:
 //
 //   struct Port {
-//     struct Handles;  // what it opens for a watcher (its process, its section)
+//     struct Handles;  // what it opens for a watcher (its process)
 //     struct BoxData;  // what it keeps of a box it subclassed
-//     using Claim = ...;  // a report's claim, made before the report goes
-//     // Asks the controller whether it asked for this attach; only our
-//     // program can say yes, and with it where it publishes (`section`, 0
-//     // for nowhere).
-//     bool Confirm(Window controller, Window box, std::uint32_t number, std::uint32_t& section);
-//     // The watcher's program, still running; what it publishes in that
-//     // section (nullptr when nothing can be read: every Enter is then
-//     // reported).
-//     bool OpenWatcher(Window controller, std::uint32_t process, std::uint32_t section, Handles&,
-//                      const PublishedState*&);
-//     void CloseWatcher(Handles&, const PublishedState*);
+//     // Numbers nobody else can guess.
+//     bool DrawSecret(Secret&);
+//     bool DrawToken(std::uint64_t&);
+//     // Asks the controller whether it asked for this attach, handing it
+//     // the watcher's secret; only our program can say yes.
+//     bool Confirm(Window controller, Window box, std::uint32_t number, const Secret&);
+//     // The watcher's program, still running.
+//     bool OpenWatcher(Window controller, std::uint32_t process, Handles&);
+//     void CloseWatcher(Handles&);
 //     bool OwnerGone(const Handles&);
 //     // Our subclass put on the box (once more, on top, when the one we
-//     // put there no longer gets its messages); whether the newest we put
-//     // there still gets them; whether a window still exists.
+//     // put there no longer gets its messages; never on top of one of
+//     // ours); whether the newest we put there still gets them; whether a
+//     // window still exists.
 //     bool Subclass(Window box, BoxData&);
 //     bool StillSubclassed(Window box, const BoxData&);
 //     bool IsWindow(Window);
@@ -42,14 +50,11 @@
 //     // whether the window is of this thread.
 //     bool OwnWindow(Window);
 //     void SetText(Window, const char* ansi);
-//     // The report: a fresh token and its claim; the report sent, taking
-//     // at most `waitMs`; whether the claim is still ours (taking it back);
-//     // one step of the wait for the handlers' end; the claim let go.
-//     bool OpenClaim(Claim&, std::uint32_t& token);
-//     Answer SendReport(const Watcher&, std::uint32_t token, Window box, unsigned waitMs);
-//     bool TakeBackClaim(Claim&);
-//     WaitStep WaitForDone(Claim&, const Watcher&, unsigned waitMs);
-//     void CloseClaim(Claim&);
+//     // The report sent, taking at most `waitMs` (our program claims it
+//     // meanwhile, through Claim); one step of the wait for the handlers'
+//     // end, serving what our program sends meanwhile (Done among it).
+//     Answer SendReport(const Watcher&, std::uint64_t token, Window box, unsigned waitMs);
+//     WaitStep Wait(const Watcher&, unsigned waitMs);
 //     // Whether the program answers at all: a hung test, a probe.
 //     bool Hung(const Watcher&);
 //     bool Probe(const Watcher&, unsigned waitMs);
@@ -64,7 +69,7 @@
 #pragma once
 
 #include "fade/auto_fade.h"
-#include "platform/inclient/published_state.h"
+#include "platform/inclient/box_state.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -98,15 +103,17 @@ inline constexpr int kMaxWatchers = 4;
 inline constexpr int kMaxBoxes = 32;
 
 enum class ReadResult { kRead, kTooLong, kFailed };
-// What the program answered to a report: it took it (and holds the claim),
-// it said no, or it gave no answer in time.
+// What the program answered to a report: it took it, it said no, or it gave
+// no answer in time. Only a claim makes a report taken, whatever the answer.
 enum class Answer { kTaken, kRefused, kNoAnswer };
-// One step of the wait for a report's end: the handlers are done, the
-// program is gone (or the wait failed), the step's time ran out, or a
-// message the client had to serve came first.
-enum class WaitStep { kDone, kGone, kTimeout, kServed };
-// What reaches a box: its Enter, its last message, anything else.
-enum class Message { kEnter, kEnd, kOther };
+// One step of the wait for a report's end: the program is gone (or the
+// wait failed), the step's time ran out, or a message sent to the client's
+// thread was served.
+enum class WaitStep { kGone, kTimeout, kServed };
+// What reaches a box: its Enter, or anything else. Its last message is
+// nothing special: anyone can send it, and the box lives on. The box is gone
+// when the window system says so.
+enum class Message { kEnter, kOther };
 
 template <class Handles>
 struct Watcher {
@@ -117,7 +124,10 @@ struct Watcher {
   bool active = false;       // false once detached; the slot is cleared when the box is quiet
   bool frozen = false;       // took no report in time: probed before the next one
   bool faded = false;        // its line was faded here: it hears of it once the box has the Enter
-  const PublishedState* state = nullptr;
+  bool told = false;         // its program has said what it wants here
+  Secret secret{};           // given to its program alone
+  std::uint64_t serial = 0;  // of what its program said last
+  BoxState state{};
   Handles handles{};
 };
 
@@ -127,10 +137,9 @@ class EnterEngine {
   using Watcher = inclient::Watcher<typename Port::Handles>;
 
   struct Box {
-    Window box = 0;     // 0: a free record
-    int holds = 0;      // the subclass, and each call of it on the stack
-    int running = 0;    // calls of the subclass on the stack
-    bool ended = false;  // its last message came: no Enter goes further
+    Window box = 0;        // 0: a free record
+    int holds = 0;         // the subclass, and each call of it on the stack
+    int running = 0;       // calls of the subclass on the stack
     Watcher watchers[kMaxWatchers];
     typename Port::BoxData data{};
   };
@@ -151,15 +160,19 @@ class EnterEngine {
   // controller is a window of our program's and the box is of this thread;
   // the controller itself must confirm that it asked, so nobody can attach
   // in its name. Attaching again while attached changes nothing but the
-  // number, unless another add-on has cut our subclass out of the box's
-  // chain (by putting back the procedure it found under ours): then ours
-  // goes on top once more.
+  // number and the secret, unless another add-on has cut our subclass out
+  // of the box's chain (by putting back the procedure it found under ours):
+  // then ours goes on top once more.
   bool Watch(Window box, Window controller, std::uint32_t process, std::uint32_t number) {
-    std::uint32_t section = 0;
-    if (!port_.Confirm(controller, box, number, section)) {
+    Secret secret;
+    if (!port_.DrawSecret(secret)) return false;
+    if (!port_.Confirm(controller, box, number, secret)) {
       port_.Trace("attach refused");
       return false;
     }
+    // Records of boxes that are gone go first: a handle the window system
+    // gave to a new window finds a record of its own.
+    Sweep();
     Box* record = Find(box);
     if (record == nullptr) {
       record = Take(box);
@@ -168,16 +181,9 @@ class EnterEngine {
       port_.Trace("subclassed again");
       if (!port_.Subclass(box, record->data)) return false;
     }
-    Watcher* slot = nullptr;
-    for (Watcher& w : record->watchers) {
-      if (w.controller == controller && w.process == process) {
-        slot = &w;
-        break;
-      }
-      if (w.controller == 0 && slot == nullptr) slot = &w;
-    }
+    Watcher* slot = Slot(*record, controller, process);
     if (slot != nullptr && slot->controller == 0) {
-      if (port_.OpenWatcher(controller, process, section, slot->handles, slot->state)) {
+      if (port_.OpenWatcher(controller, process, slot->handles)) {
         slot->controller = controller;
         slot->process = process;
       } else {
@@ -193,8 +199,10 @@ class EnterEngine {
       slot->order = ++order_;
       slot->active = true;
       slot->frozen = false;
+      slot->told = false;
     }
     slot->number = number;
+    slot->secret = secret;
     return true;
   }
 
@@ -219,10 +227,27 @@ class EnterEngine {
     Tidy(*record);
   }
 
+  // What the controller's program wants of the box from now on, said with
+  // the watcher's secret; a serial no newer than the last it said is an old
+  // word that came late. Returns whether it counts.
+  bool Tell(Window box, Window controller, const Secret& secret, std::uint64_t serial, const BoxState& state) {
+    Box* record = Find(box);
+    if (record == nullptr) return false;
+    for (Watcher& w : record->watchers) {
+      if (!w.active || w.controller != controller || !(w.secret == secret)) continue;
+      if (serial <= w.serial) return false;
+      w.serial = serial;
+      w.state = state;
+      w.told = true;
+      return true;
+    }
+    port_.Trace("told refused");
+    return false;
+  }
+
   // A message reaches the box through our subclass: `pass` hands it on to
-  // the procedure below ours. An Enter is served first; the box's last
-  // message ends everything of ours on it; an Enter whose box ended while
-  // we held it goes no further.
+  // the procedure below ours. An Enter is served first; an Enter whose box
+  // the window system destroyed while we held it goes no further.
   template <class Pass>
   void Deliver(Box& record, Message message, Pass pass) {
     ++record.holds;
@@ -239,11 +264,8 @@ class EnterEngine {
       }
       ServeAll(record);
     }
-    if (message == Message::kEnd) {
-      record.ended = true;
-      for (Watcher& w : record.watchers) w.active = false;
-    }
-    if (enter && record.ended) {
+    const bool gone = enter && !port_.IsWindow(record.box);
+    if (gone) {
       port_.Trace("box gone");
     } else {
       pass();
@@ -253,23 +275,41 @@ class EnterEngine {
       for (Watcher& w : record.watchers) {
         if (!w.faded) continue;
         w.faded = false;
-        if (record.ended) continue;
+        if (gone) continue;
         port_.Trace("faded posted");
         port_.PostFaded(w, record.box);
       }
     }
     --record.running;
     Tidy(record);
-    // The subclass's own hold goes with the box; calls still on the stack
-    // keep the record until they return.
-    if (message == Message::kEnd) Release(record);
     Release(record);
+  }
+
+  // Our program claims the report it was sent, while the client is still
+  // asking: only then is it taken. Once, and never after the client gave
+  // up on it.
+  bool Claim(std::uint64_t token) {
+    Ticket* ticket = TicketOf(token);
+    if (ticket == nullptr || !ticket->asking || ticket->claimed) {
+      port_.Trace("claim refused");
+      return false;
+    }
+    ticket->claimed = true;
+    return true;
+  }
+
+  // Our program's handlers of a claimed report are done.
+  bool Done(std::uint64_t token) {
+    Ticket* ticket = Claimed(token);
+    if (ticket == nullptr) return false;
+    ticket->done = true;
+    return true;
   }
 
   // A message box for the handlers of a report the client waits on now,
   // once per report, over that report's box. Returns whether it was shown.
-  bool ShowMessage(std::uint32_t token, const wchar_t* title, const wchar_t* text) {
-    Ticket* ticket = TicketOf(token);
+  bool ShowMessage(std::uint64_t token, const wchar_t* title, const wchar_t* text) {
+    Ticket* ticket = Claimed(token);
     if (ticket == nullptr || ticket->shown) {
       port_.Trace("message box refused");
       return false;
@@ -284,8 +324,8 @@ class EnterEngine {
 
   // A text for a window of this thread from the handlers of a report the
   // client waits on now, and only then. Returns whether it was written.
-  bool Write(std::uint32_t token, Window window, const char* ansi) {
-    if (TicketOf(token) == nullptr || !port_.IsWindow(window) || !port_.OwnWindow(window)) {
+  bool Write(std::uint64_t token, Window window, const char* ansi) {
+    if (Claimed(token) == nullptr || !port_.IsWindow(window) || !port_.OwnWindow(window)) {
       port_.Trace("write refused");
       return false;
     }
@@ -294,8 +334,9 @@ class EnterEngine {
     return true;
   }
 
-  // Records of boxes that are gone without their last message reaching us
-  // (our subclass was taken off, or their thread ended) are freed.
+  // Records of boxes the window system no longer has are freed, whether
+  // their last message reached us or not (our subclass was taken off, or
+  // their thread ended).
   void Sweep() {
     for (Box& b : boxes_) {
       if (b.holds == 1 && b.running == 0 && !port_.IsWindow(b.box)) Release(b);
@@ -308,21 +349,28 @@ class EnterEngine {
   // ends.
   struct Ticket {
     Window box;
-    std::uint32_t token;
+    std::uint64_t token;
+    bool asking;   // the report is on its way: it may be claimed
+    bool claimed;  // our program took it
+    bool done;     // its handlers are done
     bool shown;
     std::uint32_t closedAt;  // when the user closed the message box
     Ticket* outer;
   };
 
-  Ticket* TicketOf(std::uint32_t token) {
+  Ticket* TicketOf(std::uint64_t token) {
     for (Ticket* t = tickets_; t != nullptr; t = t->outer) {
       if (t->token == token) return t;
     }
     return nullptr;
   }
 
+  Ticket* Claimed(std::uint64_t token) {
+    Ticket* ticket = TicketOf(token);
+    return ticket != nullptr && ticket->claimed ? ticket : nullptr;
+  }
+
   Box* Take(Window box) {
-    Sweep();
     for (Box& b : boxes_) {
       if (b.holds != 0) continue;
       b = Box{};
@@ -334,6 +382,22 @@ class EnterEngine {
     return nullptr;
   }
 
+  // The controller's slot on the box, or a free one; watchers whose
+  // program has ended give theirs up first.
+  Watcher* Slot(Box& record, Window controller, std::uint32_t process) {
+    if (record.running == 0) {
+      for (Watcher& w : record.watchers) {
+        if (w.controller != 0 && port_.OwnerGone(w.handles)) Clear(w);
+      }
+    }
+    Watcher* slot = nullptr;
+    for (Watcher& w : record.watchers) {
+      if (w.controller == controller && w.process == process) return &w;
+      if (w.controller == 0 && slot == nullptr) slot = &w;
+    }
+    return slot;
+  }
+
   void Release(Box& record) {
     if (--record.holds > 0) return;
     for (Watcher& w : record.watchers) Clear(w);
@@ -341,7 +405,7 @@ class EnterEngine {
   }
 
   void Clear(Watcher& w) {
-    if (w.controller != 0) port_.CloseWatcher(w.handles, w.state);
+    if (w.controller != 0) port_.CloseWatcher(w.handles);
     w = Watcher{};
   }
 
@@ -372,19 +436,16 @@ class EnterEngine {
     }
   }
 
-  // One watcher's part of an Enter, as its program publishes for the box:
-  // the auto-fade here, without waiting on the program, then a report only
-  // if its handlers want the line. What cannot be read or trusted is
-  // reported, as if nothing were published.
+  // One watcher's part of an Enter, as its program said it wants for the
+  // box: the auto-fade here, without waiting on the program, then a report
+  // only if its handlers want the line. Until the program has said,
+  // everything is reported.
   void Serve(Box& record, Watcher& w, unsigned& takeBudget) {
-    BoxState state;
-    const Lookup found = w.state != nullptr ? inclient::Find(*w.state, w.process, w.controller, record.box, state)
-                                            : Lookup::kUntrusted;
-    if (found == Lookup::kUntrusted) {
+    if (!w.told) {
       port_.Trace("state untrusted");
       return Report(record, w, takeBudget);
     }
-    if (found == Lookup::kNotPublished) return;
+    const BoxState state = w.state;
     char first = 0;
     if ((state.wants & kFadeInPlace) != 0) {
       w.faded = FadeInPlace(record.box, state.swatches, first);
@@ -397,8 +458,8 @@ class EnterEngine {
   }
 
   // The auto-fade, applied here: the box's line becomes its fade over the
-  // published swatches unless the rule leaves it alone. Returns whether the
-  // box was rewritten; `first` is the first character the box holds then.
+  // swatches unless the rule leaves it alone. Returns whether the box was
+  // rewritten; `first` is the first character the box holds then.
   bool FadeInPlace(Window box, const autofade::Swatches& swatches, char& first) {
     typename Port::Text typed(port_);
     const ReadResult read = port_.ReadBox(box, typed);
@@ -425,38 +486,35 @@ class EnterEngine {
     return true;
   }
 
-  // Tells one watcher about an Enter and, once it has taken the report,
-  // waits until its handlers are done, within the limits above. The wait
-  // ends when our program is gone or hung, and never depends on its busy
-  // thread answering anything.
+  // Tells one watcher about an Enter and, once its program has claimed the
+  // report, waits until its handlers are done, within the limits above. The
+  // wait ends when our program is gone or hung, and never depends on its
+  // busy thread answering anything.
   void Report(Box& record, Watcher& w, unsigned& takeBudget) {
     if (w.frozen) {
       if (!port_.Probe(w, kFrozenProbeMs)) return;
       w.frozen = false;
     }
     if (takeBudget == 0 || port_.Hung(w)) return;
-    typename Port::Claim claim{};
-    std::uint32_t token = 0;
-    if (!port_.OpenClaim(claim, token)) return;
+    std::uint64_t token = 0;
+    if (!port_.DrawToken(token)) return;
     // Handed out before the report goes: our handlers may write as soon as
-    // they have taken it.
-    Ticket ticket{record.box, token, false, 0, tickets_};
+    // they have claimed it.
+    Ticket ticket{record.box, token, true, false, false, false, 0, tickets_};
     tickets_ = &ticket;
     const std::uint32_t asked = port_.Now();
     port_.Trace("report");
     const Answer answer = port_.SendReport(w, token, record.box, takeBudget);
+    // From here on a claim comes too late: a report that reaches our
+    // program after the client gave up changes nothing. One claimed in
+    // time is waited for, whatever the answer said or whenever it came.
+    ticket.asking = false;
     const std::uint32_t spent = port_.Now() - asked;
     takeBudget = spent >= takeBudget ? 0 : takeBudget - spent;
-    bool taken = answer == Answer::kTaken;
-    if (!taken && !port_.TakeBackClaim(claim)) {
-      // Our program took the claim, but its answer came too late: it runs
-      // its handlers now, so wait for them as for any taken report.
-      taken = answer == Answer::kNoAnswer;
-    } else if (!taken && answer == Answer::kNoAnswer && !port_.OwnerGone(w.handles)) {
-      w.frozen = true;
-    }
+    const bool taken = ticket.claimed;
+    if (!taken && answer == Answer::kNoAnswer && !port_.OwnerGone(w.handles)) w.frozen = true;
     port_.Trace(taken ? "taken" : w.frozen ? "not taken: frozen" : "not taken");
-    const bool done = taken && WaitUntilDone(claim, w, ticket);
+    const bool done = taken && WaitUntilDone(w, ticket);
     if (taken) port_.Trace(done ? "done" : "given up");
     tickets_ = ticket.outer;
     // Our program ended while the user read the message box it asked for:
@@ -466,16 +524,16 @@ class EnterEngine {
       port_.Trace("box emptied");
       port_.WriteBox(record.box, std::string_view());
     }
-    port_.CloseClaim(claim);
   }
 
   // However long the user reads a message box they asked for, the client
   // waits; for anything else, kReportLimitMs at the most.
-  bool WaitUntilDone(typename Port::Claim& claim, const Watcher& w, const Ticket& ticket) {
+  bool WaitUntilDone(const Watcher& w, const Ticket& ticket) {
     const std::uint32_t start = port_.Now();
     for (;;) {
-      const WaitStep step = port_.WaitForDone(claim, w, kHungPollMs);
-      if (step == WaitStep::kDone) return true;
+      if (ticket.done) return true;
+      const WaitStep step = port_.Wait(w, kHungPollMs);
+      if (ticket.done) return true;
       if (step == WaitStep::kGone) return false;
       if (step == WaitStep::kTimeout && (!port_.IsWindow(w.controller) || port_.Hung(w))) return false;
       const std::uint32_t since = ticket.shown ? ticket.closedAt : start;

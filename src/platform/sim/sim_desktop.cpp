@@ -33,13 +33,6 @@ struct ClientPort {
   struct Handles {};
   struct BoxData {};
   using Watcher = inclient::Watcher<Handles>;
-  // A report's claim, while the client waits on it: whether it is there to
-  // take, as an auto-reset event that starts signalled.
-  struct Claim {
-    bool signalled = false;
-    std::uint32_t token = 0;
-    Window box = 0;  // of a report taken, whose handlers have yet to run
-  };
   class Text {
    public:
     explicit Text(ClientPort&) {}
@@ -54,24 +47,24 @@ struct ClientPort {
     std::string text_;
   };
 
+  // Drawn at random in the client: here a sequence nobody can count on.
+  bool DrawSecret(inclient::Secret& secret) {
+    secret = {random(), random()};
+    return true;
+  }
+  bool DrawToken(std::uint64_t& token) {
+    token = random();
+    return true;
+  }
   bool Ours(Window controller, std::uint32_t process) const {
     return controller == d->controller_window_ && process == kProgramProcess && d->program_ != SimDesktop::Program::kEnded;
   }
-  bool Confirm(Window controller, Window box, std::uint32_t number, std::uint32_t& section) {
-    if (controller != d->controller_window_ || d->program_ != SimDesktop::Program::kRunning ||
-        !d->controller_.Confirms(static_cast<Hwnd>(box), number)) {
-      return false;
-    }
-    section = kSection;
-    return true;
+  bool Confirm(Window controller, Window box, std::uint32_t number, const inclient::Secret& secret) {
+    return controller == d->controller_window_ && d->program_ == SimDesktop::Program::kRunning &&
+           d->controller_.Confirm(static_cast<Hwnd>(box), number, secret);
   }
-  bool OpenWatcher(Window controller, std::uint32_t process, std::uint32_t section, Handles&,
-                   const inclient::PublishedState*& state) {
-    if (!Ours(controller, process)) return false;
-    state = section == kSection ? d->state_.get() : nullptr;
-    return true;
-  }
-  void CloseWatcher(Handles&, const inclient::PublishedState*) {}
+  bool OpenWatcher(Window controller, std::uint32_t process, Handles&) { return Ours(controller, process); }
+  void CloseWatcher(Handles&) {}
   bool OwnerGone(const Handles&) { return d->program_ == SimDesktop::Program::kEnded; }
   bool Subclass(Window box, BoxData&) {
     const auto it = d->windows_.find(static_cast<Hwnd>(box));
@@ -98,39 +91,22 @@ struct ClientPort {
   bool OwnWindow(Window window) { return d->OfClient(static_cast<Hwnd>(window)); }
   void SetText(Window window, const char* ansi) { d->SetText(static_cast<Hwnd>(window), ansi); }
 
-  bool OpenClaim(Claim& claim, std::uint32_t& token) {
-    // Drawn at random in the client: here a sequence nobody can count on.
-    token = (++tokens * 2654435761U) ^ 0x5bd1e995U;
-    claim = Claim{true, token, 0};
-    claims.push_back(&claim);
-    return true;
-  }
   // Our program, unless stopped or ended, takes the report at once, and
   // runs its handlers while the client waits for their end.
-  inclient::Answer SendReport(const Watcher&, std::uint32_t token, Window box, unsigned waitMs) {
+  inclient::Answer SendReport(const Watcher&, std::uint64_t token, Window box, unsigned waitMs) {
     if (d->program_ == SimDesktop::Program::kEnded) return inclient::Answer::kNoAnswer;
     if (d->program_ == SimDesktop::Program::kStopped) {
       d->now_ += std::int64_t{waitMs} * 1000;
       return inclient::Answer::kNoAnswer;
     }
-    Claim* claim = ClaimOf(token);
-    if (claim == nullptr || !claim->signalled) return inclient::Answer::kRefused;
-    claim->signalled = false;
-    claim->box = box;
-    return inclient::Answer::kTaken;
+    return d->TakeReport(static_cast<Hwnd>(box), token) ? inclient::Answer::kTaken : inclient::Answer::kRefused;
   }
-  bool TakeBackClaim(Claim& claim) { return std::exchange(claim.signalled, false); }
-  inclient::WaitStep WaitForDone(Claim& claim, const Watcher&, unsigned waitMs) {
-    if (claim.box != 0 && d->program_ == SimDesktop::Program::kRunning) {
-      d->controller_.OnReport(static_cast<Hwnd>(std::exchange(claim.box, 0)), claim.token);
-      claim.signalled = true;
-    }
-    if (std::exchange(claim.signalled, false)) return inclient::WaitStep::kDone;
+  inclient::WaitStep Wait(const Watcher&, unsigned waitMs) {
+    if (d->program_ == SimDesktop::Program::kRunning && d->RunTakenReport()) return inclient::WaitStep::kServed;
     if (d->program_ == SimDesktop::Program::kEnded) return inclient::WaitStep::kGone;
     d->now_ += std::int64_t{waitMs} * 1000;
     return inclient::WaitStep::kTimeout;
   }
-  void CloseClaim(Claim& claim) { claims.erase(std::remove(claims.begin(), claims.end(), &claim), claims.end()); }
   // A program stopped for five seconds counts as hung, as Windows counts it.
   bool Hung(const Watcher&) {
     return d->program_ == SimDesktop::Program::kStopped && d->now_ - d->stoppedAt_ >= 5'000'000;
@@ -153,17 +129,8 @@ struct ClientPort {
     if (d->trace) d->trace(event);
   }
 
-  Claim* ClaimOf(std::uint32_t token) {
-    for (Claim* c : claims) {
-      if (c->token == token) return c;
-    }
-    return nullptr;
-  }
-
   static constexpr std::uint32_t kProgramProcess = 4242;
-  static constexpr std::uint32_t kSection = 0x5EC7;  // where our program publishes
-  std::uint32_t tokens = 0;
-  std::vector<Claim*> claims;
+  std::mt19937_64 random{0x7665727365ULL};
 };
 
 class SimDesktop::Client {
@@ -174,13 +141,9 @@ class SimDesktop::Client {
 
 // Handles are wide on purpose: anything that squeezes one into 32 bits breaks.
 SimDesktop::SimDesktop()
-    : nextHandle_((Hwnd{1} << (sizeof(Hwnd) * 8 - 16)) + 0x10010),
-      state_(std::make_unique<inclient::PublishedState>()),
-      client_(std::make_unique<Client>(*this)) {
+    : nextHandle_((Hwnd{1} << (sizeof(Hwnd) * 8 - 16)) + 0x10010), client_(std::make_unique<Client>(*this)) {
   AddWindow(0, "#32769");  // the desktop window, found by its class
   controller_window_ = AddWindow(0, "tovrek-vulser.hook");
-  inclient::InitState(*state_, ClientPort::kProgramProcess, controller_window_);
-  inclient::Publish(*state_, {});
 }
 
 SimDesktop::~SimDesktop() = default;
@@ -207,11 +170,7 @@ void SimDesktop::RemoveWindow(Hwnd window) {
   if (it == windows_.end()) return;
   for (const Hwnd child : std::vector<Hwnd>(it->second.children)) RemoveWindow(child);
   // Its last message passes our subclass, as WM_NCDESTROY does.
-  if (it->second.subclassed) {
-    if (auto* record = client_->engine.Find(window); record != nullptr) {
-      client_->engine.Deliver(*record, inclient::Message::kEnd, [] {});
-    }
-  }
+  SendLastMessage(window);
   auto& siblings = SiblingsOf(it->second.parent);
   siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
   windows_.erase(window);
@@ -471,6 +430,35 @@ void SimDesktop::ShowMessage(const std::function<void()>& show) {
   showing_ = outer;
 }
 
+bool SimDesktop::Tell(Hwnd box, const inclient::Secret& secret, std::uint64_t serial, const inclient::BoxState& state) {
+  return OfClient(box) && client_->engine.Tell(box, controller_window_, secret, serial, state);
+}
+
+// Our program, sent a report, claims it from the client, as a report that
+// did not come from our engine there, or came too late, is never run.
+bool SimDesktop::TakeReport(Hwnd box, std::uint64_t token) {
+  if (!OfClient(box) || !client_->engine.Claim(token)) return false;
+  taken_.push_back({box, token});
+  return true;
+}
+
+bool SimDesktop::RunTakenReport() {
+  if (taken_.empty()) return false;
+  const auto [box, token] = taken_.back();
+  taken_.pop_back();
+  controller_.OnReport(box, token);
+  client_->engine.Done(token);
+  return true;
+}
+
+void SimDesktop::SendLastMessage(Hwnd window) {
+  const auto it = windows_.find(window);
+  if (it == windows_.end() || !it->second.subclassed) return;
+  if (auto* record = client_->engine.Find(window); record != nullptr) {
+    client_->engine.Deliver(*record, inclient::Message::kOther, [] {});
+  }
+}
+
 bool SimDesktop::StrangerWatch(Hwnd box, Hwnd controller, std::uint32_t number) {
   if (!OfClient(box)) return false;
   // The process that owns the window named, as the client finds it.
@@ -482,16 +470,30 @@ void SimDesktop::StrangerUnwatch(Hwnd box, Hwnd controller, std::uint32_t number
   client_->engine.Unwatch(box, controller, number);
 }
 
-bool SimDesktop::StrangerWrite(std::uint32_t token, Hwnd window, const std::string& ansi) {
+bool SimDesktop::StrangerWrite(std::uint64_t token, Hwnd window, const std::string& ansi) {
   return client_->engine.Write(token, window, ansi.c_str());
 }
 
-bool SimDesktop::StrangerShowMessage(std::uint32_t token) {
+bool SimDesktop::StrangerShowMessage(std::uint64_t token) {
   const std::function<void()> show = [this] { Note("a stranger's message box"); };
   const auto* outer = std::exchange(showing_, &show);
   const bool shown = client_->engine.ShowMessage(token, L"", L"");
   showing_ = outer;
   return shown;
+}
+
+bool SimDesktop::StrangerTell(Hwnd box, const inclient::Secret& secret, const inclient::BoxState& state) {
+  return client_->engine.Tell(box, controller_window_, secret, UINT64_MAX, state);
+}
+
+bool SimDesktop::StrangerClaim(std::uint64_t token) {
+  return client_->engine.Claim(token) || client_->engine.Done(token);
+}
+
+bool SimDesktop::StrangerReport(Hwnd box, std::uint64_t token) {
+  if (program_ != Program::kRunning || !TakeReport(box, token)) return false;
+  RunTakenReport();
+  return true;
 }
 
 void SimDesktop::StopProgram() {

@@ -95,14 +95,22 @@ class SimDesktop final : public platform::WindowSystem,
   bool StrangerWatch(Hwnd box, Hwnd controller, std::uint32_t number);
   void StrangerUnwatch(Hwnd box, Hwnd controller, std::uint32_t number);
   // A write or a message box in the client with a report's token, guessed.
-  bool StrangerWrite(std::uint32_t token, Hwnd window, const std::string& ansi);
-  bool StrangerShowMessage(std::uint32_t token);
+  bool StrangerWrite(std::uint64_t token, Hwnd window, const std::string& ansi);
+  bool StrangerShowMessage(std::uint64_t token);
+  // What our program wants of the box, told to the client with a secret of
+  // the stranger's guessing; a report's claim or end, with a token guessed.
+  bool StrangerTell(Hwnd box, const inclient::Secret& secret, const inclient::BoxState& state);
+  bool StrangerClaim(std::uint64_t token);
+  // A report of an Enter in the box sent to our program, made up: whether
+  // our program ran its handlers.
+  bool StrangerReport(Hwnd box, std::uint64_t token);
+  // The box's last message (WM_NCDESTROY), as the window system sends it
+  // when the box goes, or as anyone may send it to a box that lives on.
+  void SendLastMessage(Hwnd box);
   // Another add-on of the client that subclassed the box before us puts
   // back the procedure it found: ours no longer gets the box's messages.
   void AddOnPutsBackWhatItFound(Hwnd box);
   Hwnd ControllerWindow() const { return controller_window_; }
-  // What our program publishes, for tests that spoil it.
-  inclient::PublishedState& Published() { return *state_; }
 
   // --- time and events ---
   double Now() override;
@@ -154,7 +162,11 @@ class SimDesktop final : public platform::WindowSystem,
   void Unwatch(Hwnd box, std::uint32_t number) override;
   bool StillWatched(Hwnd box) override;
   bool DrawNumber(std::uint32_t& number) override;
-  inclient::PublishedState* State() override { return state_.get(); }
+  bool Tell(Hwnd box, const inclient::Secret& secret, std::uint64_t serial, const inclient::BoxState& state) override;
+  // Our program's side of a report: claimed from the client, then its
+  // handlers run while the client waits, and the client told they are done.
+  bool TakeReport(Hwnd box, std::uint64_t token);
+  bool RunTakenReport();
 
   std::unordered_map<Hwnd, Window> windows_;
   std::vector<Hwnd> topLevel_;
@@ -166,7 +178,7 @@ class SimDesktop final : public platform::WindowSystem,
   Program program_ = Program::kRunning;
   std::int64_t stoppedAt_ = 0;
   Hwnd controller_window_ = 0;  // our program's controller
-  std::unique_ptr<inclient::PublishedState> state_;
+  std::vector<std::pair<Hwnd, std::uint64_t>> taken_;  // reports whose handlers have yet to run
   std::unique_ptr<Client> client_;  // our engine in the chat client
   platform::HookController controller_{*this};
   std::vector<std::function<void()>> posted_;  // to our program, in order

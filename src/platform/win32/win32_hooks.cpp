@@ -56,10 +56,9 @@ void LetClientMessagesIn() {
                                         : nullptr;
   if (filter == nullptr) return;
   constexpr DWORD kAdd = 1;  // MSGFLT_ADD
-  filter(Registered().report, kAdd);
+  filter(WM_COPYDATA, kAdd);
   filter(Registered().attached, kAdd);
   filter(Registered().faded, kAdd);
-  filter(Registered().confirm, kAdd);
 }
 
 }  // namespace

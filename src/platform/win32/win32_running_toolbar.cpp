@@ -1,6 +1,7 @@
 // Finding the toolbar of another run of this program in the session, for a
 // second start that only brings it to the front.
 #include "platform/win32/deadline.h"
+#include "platform/win32/hook/program_identity.h"
 #include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_toolkit.h"
 
@@ -8,10 +9,32 @@
 
 namespace vulser::win32 {
 
+namespace {
+
+// A window of our form's class in a process that runs a program from our
+// own folder. The class name and the one-toolbar mutex are anybody's to
+// take: a program that holds both to keep ours from starting is passed by.
+HWND OurRunningForm() {
+  wchar_t self[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  for (HWND form = FindWindowExW(nullptr, nullptr, kFormClass, nullptr); form != nullptr;
+       form = FindWindowExW(nullptr, form, kFormClass, nullptr)) {
+    DWORD processId = 0;
+    if (GetWindowThreadProcessId(form, &processId) != 0 && processId != GetCurrentProcessId() &&
+        hookdll::RunsFromFolderOf(processId, self)) {
+      return form;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool Win32Toolkit::ShowRunningToolbar(unsigned waitMs) {
   const Deadline deadline(waitMs);
   for (;;) {
-    if (const HWND form = FindWindowW(kFormClass, nullptr); form != nullptr) {
+    if (const HWND form = OurRunningForm(); form != nullptr) {
       if (IsIconic(form)) ShowWindow(form, SW_RESTORE);
       SetForegroundWindow(form);
       return true;

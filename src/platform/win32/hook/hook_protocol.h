@@ -3,6 +3,8 @@
 // include this header and nothing else of each other.
 #pragma once
 
+#include "platform/inclient/box_state.h"
+
 #include <windows.h>
 
 namespace vulser::hookdll {
@@ -55,38 +57,70 @@ struct WatchRequest {
   DWORD number;
 };
 
-// Sent to the controller for an Enter (WM_CHAR 13; nothing else is
-// reported) that its program wants to hear (see below): wParam the report's
-// token, lParam the box. Before it, the DLL creates two events: the claim,
-// auto-reset and signalled, named ReportEventName(token, false), and the
-// end, manual-reset and not signalled, named ReportEventName(token, true).
-// The controller takes the report by opening the claim and taking it, and
-// only then replies kTaken; it runs its hooks' handlers and then sets the
-// end. Any other answer, or none in time, means not taken unless the claim
-// is gone: the DLL takes the claim back itself, so a report that reaches
-// the controller after the client gave up finds it gone and changes
-// nothing, and one taken late is waited for as any other.
-inline constexpr wchar_t kReportMessage[] = L"tovrek-vulser.report";
-inline constexpr long kTaken = 0x7674;
-
-// Before the DLL watches a box for a controller, it sends this to that
-// controller (wParam the box, lParam the attach's number): only our program
-// answers non-zero, and only for an attach it is asking for right then, so
-// nobody can attach in its name. The answer is the token of the section
-// where our program publishes what its hooks want of each box
-// (platform/inclient/published_state.h), named StateSectionName(token), or
-// kConfirmedNothingPublished. The DLL maps the section read-only. In a box
-// where the program's auto-fade is on, the DLL fades an ordinary line
-// itself, in the client's thread, and then posts kFadedMessage to the
-// controller: wParam the box. Lines of other programs' hooks, and lines
-// that begin with "/", are reported as above.
-inline constexpr wchar_t kConfirmMessage[] = L"tovrek-vulser.confirm";
-inline constexpr long kConfirmedNothingPublished = 1;
+// Before the DLL watches a box for a controller, it sends the controller
+// WM_COPYDATA (kConfirmData, a ConfirmRequest): only our program answers
+// kConfirmed, and only for an attach it is asking for right then, so nobody
+// can attach in its name. The request carries the secret the DLL drew for
+// this watcher, which only the program it checked gets (WM_COPYDATA's data
+// is seen by the window it is sent to alone): what our program tells the
+// DLL of the box later counts only with it.
+inline constexpr ULONG_PTR kConfirmData = 0x7670;
+inline constexpr long kConfirmed = 0x7671;
 inline constexpr unsigned kConfirmWaitMs = 2000;
+struct ConfirmRequest {
+  ULONG64 box;
+  DWORD number;
+  DWORD reserved;
+  vulser::inclient::Secret secret;
+};
+
+// What our program's hooks want of a box the DLL watches for it: sent to
+// the service window of the box's thread as WM_COPYDATA (kTellData, a
+// TellRequest) whenever it changes, answered kToldTaken when it counts.
+// Until the DLL has taken it, it reports every Enter there to our program.
+// In a box where the program's auto-fade is on, the DLL fades an ordinary
+// line itself, in the client's thread, and then posts kFadedMessage to the
+// controller: wParam the box. Lines of other programs' hooks, and lines
+// that begin with "/", are reported as below.
+inline constexpr ULONG_PTR kTellData = 0x767C;
+inline constexpr long kToldTaken = 0x767D;
+inline constexpr unsigned kTellWaitMs = 2000;
+struct TellRequest {
+  ULONG64 controller;
+  ULONG64 box;
+  vulser::inclient::Secret secret;
+  ULONG64 serial;  // grows with each word: an older one that comes late counts for nothing
+  vulser::inclient::BoxState state;
+};
 inline constexpr wchar_t kFadedMessage[] = L"tovrek-vulser.faded";
-inline void StateSectionName(wchar_t (&name)[48], DWORD token) {
-  wsprintfW(name, L"Local\\tovrek-vulser.state.%08lX", token);
-}
+
+// An Enter (WM_CHAR 13; nothing else is reported) that our program wants to
+// hear is sent to its controller as WM_COPYDATA (kReportData, a
+// ReportRequest) with a token the DLL drew for that report. The controller
+// claims the report by sending the token back to the service window of the
+// box's thread (WM_COPYDATA kClaimData, a TokenRequest), which the DLL
+// serves while it waits for the answer: kClaimed only while the client
+// still waits for the answer, once. Only then does the controller answer
+// kTaken, run its hooks' handlers, and send kDoneData with the token. A
+// report the client gave up on, or one the DLL never sent, cannot be
+// claimed and changes nothing; one claimed late is waited for as any other.
+// While the client waits, the token tickets the handlers' writes and one
+// message box (below); it is in no name, so nobody else can learn it.
+inline constexpr ULONG_PTR kReportData = 0x7681;
+inline constexpr long kTaken = 0x7674;
+inline constexpr ULONG_PTR kClaimData = 0x767E;
+inline constexpr long kClaimed = 0x767F;
+inline constexpr ULONG_PTR kDoneData = 0x7680;
+struct ReportRequest {
+  ULONG64 box;
+  ULONG64 token;
+};
+struct TokenRequest {
+  ULONG64 token;
+};
+// How long our program waits for the DLL to take a claim or an end.
+inline constexpr unsigned kClaimWaitMs = 2000;
+
 // Sent to a box, through whatever subclasses it carries; the newest
 // subclass of ours there answers it, and nothing under that one sees it.
 // wParam a controller: kWatching when the box is watched for it,
@@ -105,7 +139,7 @@ inline constexpr long kSubclassed = 0x767A;
 inline constexpr ULONG_PTR kShowMessageData = 0x7675;
 inline constexpr long kShown = 0x7673;
 struct MessageRequest {
-  DWORD token;  // the report's, as its report message carried it
+  ULONG64 token;  // the report's
   wchar_t title[64];
   wchar_t text[2048];
 };
@@ -119,7 +153,7 @@ struct MessageRequest {
 inline constexpr ULONG_PTR kWriteTextData = 0x7678;
 inline constexpr long kWritten = 0x7672;
 struct WriteRequest {
-  DWORD token;
+  ULONG64 token;
   ULONG64 window;
   // followed by the text, NUL-ended
 };
@@ -141,28 +175,20 @@ inline HWND ServiceWindow(DWORD threadId) {
   return nullptr;
 }
 
-// The report's events: "Local\tovrek-vulser.report.TOKEN" and, for its
-// end, "Local\tovrek-vulser.report-end.TOKEN", the token drawn at random for
-// each report, so no other program can have the names first.
-inline void ReportEventName(wchar_t (&name)[48], DWORD token, bool end) {
-  wsprintfW(name, end ? L"Local\\tovrek-vulser.report-end.%08lX" : L"Local\\tovrek-vulser.report.%08lX", token);
-}
-
 // How long our program waits for the DLL to confirm an attach or a detach.
 inline constexpr unsigned kAttachWaitMs = 5000;
 inline constexpr unsigned kDetachWaitMs = 2000;
 
 // The registered messages' numbers, the same in every process.
 struct Messages {
-  UINT attach, attached, report, detach, faded, confirm, watching;
+  UINT attach, attached, detach, faded, watching;
 };
 
 inline const Messages& Registered() {
   // A race between two first calls on different threads is harmless: both
   // get the same numbers.
   static const Messages m{RegisterWindowMessageW(kAttachMessage), RegisterWindowMessageW(kAttachedMessage),
-                          RegisterWindowMessageW(kReportMessage), RegisterWindowMessageW(kDetachMessage),
-                          RegisterWindowMessageW(kFadedMessage), RegisterWindowMessageW(kConfirmMessage),
+                          RegisterWindowMessageW(kDetachMessage), RegisterWindowMessageW(kFadedMessage),
                           RegisterWindowMessageW(kWatchingMessage)};
   return m;
 }

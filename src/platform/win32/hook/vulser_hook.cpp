@@ -11,18 +11,17 @@
 // (run from this DLL's folder), and waits on us only while our program
 // lives and takes its messages. Its subclass is the old kind, the box's
 // window procedure replaced, as other add-ons of the client do it, and stays
-// on the box until WM_NCDESTROY: another add-on may have put its own on top
+// on the box for the box's life: another add-on may have put its own on top
 // and will one day put ours back. A box nobody of ours watches any more just
-// passes every message on.
+// passes every message on. The box's record goes once the window system
+// says the box is gone, not when a message says so: anyone can send one.
 #include "hook_protocol.h"
 #include "platform/box_text.h"
 #include "platform/inclient/enter_engine.h"
+#include "program_identity.h"
 
 #include <windows.h>
 #include <ntsecapi.h>
-// psapi.dll's own entry points, which Windows XP has (not kernel32's K32 ones).
-#define PSAPI_VERSION 1
-#include <psapi.h>
 
 #include <atomic>
 
@@ -89,11 +88,13 @@ template <int Layer>
 LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam);
 constexpr WNDPROC kLayerProcs[kLayers] = {&SubclassProc<0>, &SubclassProc<1>, &SubclassProc<2>, &SubclassProc<3>};
 
+// Numbers nobody else can guess.
+bool Draw(void* into, ULONG bytes) { return RtlGenRandom(into, bytes) != FALSE; }
+
 // What the engine needs of Windows, for the boxes of the thread it runs in.
 struct Win32Port {
   struct Handles {
-    HANDLE owner;    // our program's process, to notice its end
-    HANDLE section;  // what it publishes, if that could be opened
+    HANDLE owner;  // our program's process, to notice its end
   };
   struct BoxData {
     int layers;                  // how many times ours went on the box
@@ -101,10 +102,6 @@ struct Win32Port {
     bool unicode[kLayers];       // whether it went on as a Unicode procedure
   };
   using Watcher = inclient::Watcher<Handles>;
-  struct Claim {
-    HANDLE taken = nullptr;  // signalled while nobody has taken the report
-    HANDLE end = nullptr;    // set once the handlers are done
-  };
   class Text {
    public:
     explicit Text(Win32Port&) {}
@@ -115,40 +112,23 @@ struct Win32Port {
     Block block_;
   };
 
-  bool Confirm(Window controller, Window box, std::uint32_t number, std::uint32_t& section) {
+  bool DrawSecret(inclient::Secret& secret) { return Draw(&secret, sizeof secret); }
+  bool DrawToken(std::uint64_t& token) { return Draw(&token, sizeof token); }
+  // The secret goes to the controller's window alone: the caller has
+  // checked that our program owns it.
+  bool Confirm(Window controller, Window box, std::uint32_t number, const inclient::Secret& secret) {
+    ConfirmRequest request{box, number, 0, secret};
+    COPYDATASTRUCT copy{kConfirmData, sizeof request, &request};
     DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutW(Handle(controller), Registered().confirm, static_cast<WPARAM>(box), number,
-                             SMTO_NORMAL | SMTO_ABORTIFHUNG, kConfirmWaitMs, &answer) ||
-        answer == 0) {
-      return false;
-    }
-    section = answer == static_cast<DWORD_PTR>(kConfirmedNothingPublished) ? 0 : static_cast<std::uint32_t>(answer);
-    return true;
+    return SendMessageTimeoutW(Handle(controller), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
+                               SMTO_NORMAL | SMTO_ABORTIFHUNG, kConfirmWaitMs, &answer) != 0 &&
+           answer == static_cast<DWORD_PTR>(kConfirmed);
   }
-  bool OpenWatcher(Window, std::uint32_t process, std::uint32_t section, Handles& handles,
-                   const inclient::PublishedState*& state) {
+  bool OpenWatcher(Window, std::uint32_t process, Handles& handles) {
     handles.owner = OpenProcess(SYNCHRONIZE, FALSE, process);
-    if (handles.owner == nullptr) return false;
-    // Without what the program publishes, every Enter is reported to it.
-    if (section == 0) return true;
-    wchar_t name[48];
-    StateSectionName(name, section);
-    handles.section = OpenFileMappingW(FILE_MAP_READ, FALSE, name);
-    if (handles.section == nullptr) return true;
-    const void* view = MapViewOfFile(handles.section, FILE_MAP_READ, 0, 0, sizeof(inclient::PublishedState));
-    // All of it there to read: a section of reserved pages would fault here.
-    MEMORY_BASIC_INFORMATION memory{};
-    if (view != nullptr && (VirtualQuery(view, &memory, sizeof memory) != sizeof memory ||
-                            memory.State != MEM_COMMIT || memory.RegionSize < sizeof(inclient::PublishedState))) {
-      UnmapViewOfFile(view);
-      view = nullptr;
-    }
-    state = static_cast<const inclient::PublishedState*>(view);
-    return true;
+    return handles.owner != nullptr;
   }
-  void CloseWatcher(Handles& handles, const inclient::PublishedState* state) {
-    if (state != nullptr) UnmapViewOfFile(state);
-    if (handles.section != nullptr) CloseHandle(handles.section);
+  void CloseWatcher(Handles& handles) {
     if (handles.owner != nullptr) CloseHandle(handles.owner);
   }
   // One look at the process, cheap enough for every Enter.
@@ -160,6 +140,12 @@ struct Win32Port {
     const HWND box = Handle(window);
     // In the box's own character set, so no text is converted on the way.
     const bool unicode = IsWindowUnicode(box) != FALSE;
+    // Never on top of a layer of ours: every message would come back to us
+    // for ever.
+    const LONG_PTR current = unicode ? GetWindowLongPtrW(box, GWLP_WNDPROC) : GetWindowLongPtrA(box, GWLP_WNDPROC);
+    for (const WNDPROC ours : kLayerProcs) {
+      if (current == reinterpret_cast<LONG_PTR>(ours)) return false;
+    }
     const auto proc = reinterpret_cast<LONG_PTR>(kLayerProcs[layer]);
     const LONG_PTR previous =
         unicode ? SetWindowLongPtrW(box, GWLP_WNDPROC, proc) : SetWindowLongPtrA(box, GWLP_WNDPROC, proc);
@@ -236,49 +222,27 @@ struct Win32Port {
     SendMessageA(Handle(window), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(ansi));
   }
 
-  // The claim: an auto-reset event, signalled, and the end of the handlers,
-  // under names drawn at random that nobody else may have made first.
-  bool OpenClaim(Claim& claim, std::uint32_t& token) {
-    DWORD drawn = 0;
-    if (!RtlGenRandom(&drawn, sizeof drawn)) return false;
-    wchar_t name[48];
-    ReportEventName(name, drawn, false);
-    claim.taken = CreateEventW(nullptr, FALSE, TRUE, name);
-    const bool fresh = claim.taken != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
-    ReportEventName(name, drawn, true);
-    claim.end = fresh ? CreateEventW(nullptr, TRUE, FALSE, name) : nullptr;
-    if (claim.end == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
-      CloseClaim(claim);
-      return false;
-    }
-    token = drawn;
-    return true;
-  }
-  inclient::Answer SendReport(const Watcher& w, std::uint32_t token, Window box, unsigned waitMs) {
+  // Our program claims the report, through the service window, before it
+  // answers: this thread serves that meanwhile.
+  inclient::Answer SendReport(const Watcher& w, std::uint64_t token, Window box, unsigned waitMs) {
+    ReportRequest request{box, token};
+    COPYDATASTRUCT copy{kReportData, sizeof request, &request};
     DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutW(Handle(w.controller), Registered().report, token, static_cast<LPARAM>(box),
+    if (!SendMessageTimeoutW(Handle(w.controller), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
                              SMTO_NORMAL | SMTO_ABORTIFHUNG, waitMs, &answer)) {
       return inclient::Answer::kNoAnswer;
     }
     return answer == static_cast<DWORD_PTR>(kTaken) ? inclient::Answer::kTaken : inclient::Answer::kRefused;
   }
-  bool TakeBackClaim(Claim& claim) { return WaitForSingleObject(claim.taken, 0) == WAIT_OBJECT_0; }
-  // The messages our program sends to this thread are served meanwhile, and
-  // the thread peeks at its queue at every step, so that Windows never
-  // takes the client for hung.
-  inclient::WaitStep WaitForDone(Claim& claim, const Watcher& w, unsigned waitMs) {
-    const HANDLE waits[2] = {claim.end, w.handles.owner};
-    const DWORD woke = MsgWaitForMultipleObjectsEx(2, waits, waitMs, QS_SENDMESSAGE, 0);
-    if (woke == WAIT_OBJECT_0) return inclient::WaitStep::kDone;
-    if (woke == WAIT_OBJECT_0 + 1 || woke == WAIT_FAILED) return inclient::WaitStep::kGone;
+  // The messages our program sends to this thread are served meanwhile (its
+  // writes, its message box, its end), and the thread peeks at its queue at
+  // every step, so that Windows never takes the client for hung.
+  inclient::WaitStep Wait(const Watcher& w, unsigned waitMs) {
+    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &w.handles.owner, waitMs, QS_SENDMESSAGE, 0);
+    if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) return inclient::WaitStep::kGone;
     MSG ignored;
     PeekMessageW(&ignored, nullptr, 0, 0, PM_NOREMOVE);
     return woke == WAIT_TIMEOUT ? inclient::WaitStep::kTimeout : inclient::WaitStep::kServed;
-  }
-  void CloseClaim(Claim& claim) {
-    if (claim.taken != nullptr) CloseHandle(claim.taken);
-    if (claim.end != nullptr) CloseHandle(claim.end);
-    claim = Claim{};
   }
   bool Hung(const Watcher& w) {
     return IsHungAppWindow(Handle(w.controller)) != FALSE;
@@ -345,9 +309,7 @@ LRESULT Subclassed(int layer, HWND box, UINT message, WPARAM wParam, LPARAM lPar
     engine->Unwatch(Value(box), Value(reinterpret_cast<HWND>(wParam)), static_cast<DWORD>(lParam));
     return 0;
   }
-  const auto kind = message == WM_CHAR && wParam == 13 ? inclient::Message::kEnter
-                    : message == WM_NCDESTROY         ? inclient::Message::kEnd
-                                                      : inclient::Message::kOther;
+  const auto kind = message == WM_CHAR && wParam == 13 ? inclient::Message::kEnter : inclient::Message::kOther;
   LRESULT result = 0;
   engine->Deliver(*record, kind, [&] { result = CallLayer(record->data, layer, box, message, wParam, lParam); });
   return result;
@@ -358,79 +320,17 @@ LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
   return Subclassed(Layer, box, message, wParam, lParam);
 }
 
-// The length of a full path's folder part, with its last backslash.
-int FolderLength(const wchar_t* path, DWORD length) {
-  int folder = 0;
-  for (DWORD i = 0; i < length; ++i) {
-    if (path[i] == L'\\') folder = static_cast<int>(i) + 1;
-  }
-  return folder;
-}
-
-// The full path of the program the process runs, or 0. Windows Vista on
-// (and Wine) says it without reading the process's memory, also of an
-// elevated one; Windows XP has only psapi's way, which reads it from the
-// process's memory. The x86_64 test build takes that way everywhere, so
-// that it runs under Wine too; the i686 one cannot, since 32-bit Wine run
-// through qemu-i386 reads no other process's memory (psapi then answers
-// "access denied" and the program is refused, as it should be).
-DWORD ProgramPath(DWORD processId, wchar_t (&path)[MAX_PATH]) {
-  using QueryImage = BOOL(WINAPI*)(HANDLE, DWORD, LPWSTR, PDWORD);
-#if defined(VULSER_HOOK_TRACE) && defined(_WIN64)
-  const QueryImage query = nullptr;
-#else
-  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  const auto query = kernel != nullptr ? reinterpret_cast<QueryImage>(reinterpret_cast<void*>(
-                                             GetProcAddress(kernel, "QueryFullProcessImageNameW")))
-                                       : nullptr;
-#endif
-  constexpr DWORD kQueryLimited = 0x1000;  // PROCESS_QUERY_LIMITED_INFORMATION
-  const HANDLE process =
-      OpenProcess(query != nullptr ? kQueryLimited : PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
-  if (process == nullptr) return 0;
-  DWORD length = MAX_PATH;
-  if (query != nullptr) {
-    if (!query(process, 0, path, &length)) length = 0;
-  } else {
-    length = GetModuleFileNameExW(process, nullptr, path, MAX_PATH);
-  }
-  CloseHandle(process);
-  return length < MAX_PATH ? length : 0;
-}
-
-// The folder of a full path's file, as the file system knows it: its
-// volume and its index there, which every spelling of the folder shares (a
-// SUBST or mapped drive, a junction, an 8.3 name, another case, "\\?\").
-bool FolderIdentity(wchar_t* path, DWORD length, BY_HANDLE_FILE_INFORMATION& info) {
-  const int folder = FolderLength(path, length);
-  if (folder == 0) return false;
-  const wchar_t kept = path[folder];
-  path[folder] = L'\0';
-  const HANDLE handle = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  path[folder] = kept;
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  const bool known = GetFileInformationByHandle(handle, &info) != FALSE;
-  CloseHandle(handle);
-  return known;
-}
-
 // Whether the process runs a program from the folder this DLL was loaded
 // from, as our program does: any other is a stranger, whatever its windows.
 bool RunsBesideUs(DWORD processId) {
   HMODULE self = nullptr;
-  wchar_t ours[MAX_PATH], theirs[MAX_PATH];
+  wchar_t ours[MAX_PATH];
   if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                           reinterpret_cast<LPCWSTR>(&SubclassProc<0>), &self)) {
     return false;
   }
   const DWORD ourLength = GetModuleFileNameW(self, ours, MAX_PATH);
-  const DWORD theirLength = ProgramPath(processId, theirs);
-  if (ourLength == 0 || ourLength >= MAX_PATH || theirLength == 0) return false;
-  BY_HANDLE_FILE_INFORMATION ourFolder{}, theirFolder{};
-  if (!FolderIdentity(ours, ourLength, ourFolder) || !FolderIdentity(theirs, theirLength, theirFolder)) return false;
-  return ourFolder.dwVolumeSerialNumber == theirFolder.dwVolumeSerialNumber &&
-         ourFolder.nFileIndexHigh == theirFolder.nFileIndexHigh && ourFolder.nFileIndexLow == theirFolder.nFileIndexLow;
+  return ourLength > 0 && ourLength < MAX_PATH && RunsFromFolderOf(processId, ours);
 }
 
 // A live window of our controller's class in another process: where the
@@ -466,11 +366,18 @@ LRESULT WatchRequested(Engine& engine, const COPYDATASTRUCT& data) {
   return kWatching;
 }
 
+// A request of exactly one fixed size, copied out of the message.
+template <class Request>
+bool Read(const COPYDATASTRUCT& data, Request& request) {
+  if (data.cbData != sizeof request || data.lpData == nullptr) return false;
+  CopyMemory(&request, data.lpData, sizeof request);
+  return true;
+}
+
 // A message box for our program, in this thread, which has the keyboard.
 LRESULT ShowMessage(Engine& engine, const COPYDATASTRUCT& data) {
   MessageRequest request{};
-  if (data.cbData != sizeof request || data.lpData == nullptr) return 0;
-  CopyMemory(&request, data.lpData, sizeof request);
+  if (!Read(data, request)) return 0;
   request.title[ARRAYSIZE(request.title) - 1] = L'\0';
   request.text[ARRAYSIZE(request.text) - 1] = L'\0';
   return engine.ShowMessage(request.token, request.title, request.text) ? kShown : 0;
@@ -485,6 +392,15 @@ LRESULT WriteText(Engine& engine, const COPYDATASTRUCT& data) {
   return engine.Write(request.token, request.window, bytes + sizeof request) ? kWritten : 0;
 }
 
+// What our program wants of a box of this thread, with the watcher's secret.
+LRESULT Told(Engine& engine, const COPYDATASTRUCT& data) {
+  TellRequest request;
+  return Read(data, request) && engine.Tell(request.box, request.controller, request.secret, request.serial,
+                                            request.state)
+             ? kToldTaken
+             : 0;
+}
+
 LRESULT CALLBACK ServiceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_COPYDATA) return DefWindowProcW(window, message, wParam, lParam);
   const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
@@ -492,6 +408,10 @@ LRESULT CALLBACK ServiceProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   if (data == nullptr || engine == nullptr) return 0;
   if (data->dwData == kShowMessageData) return ShowMessage(*engine, *data);
   if (data->dwData == kWriteTextData) return WriteText(*engine, *data);
+  if (data->dwData == kTellData) return Told(*engine, *data);
+  TokenRequest token;
+  if (data->dwData == kClaimData) return Read(*data, token) && engine->Claim(token.token) ? kClaimed : 0;
+  if (data->dwData == kDoneData) return Read(*data, token) && engine->Done(token.token) ? kClaimed : 0;
   if (data->dwData == kAttachData || data->dwData == kDetachData) return WatchRequested(*engine, *data);
   return 0;
 }
