@@ -27,23 +27,23 @@ class HookController::Hook final : public MessageHook {
     order_ = ++controller_.order_;
     // Where the client watches the box for us already, it hears what this
     // hook wants there; elsewhere it hears once it watches the box.
-    controller_.Publish();
+    controller_.TellWants();
     if (!controller_.Sync(box)) target_ = 0;
   }
   void Detach() override {
     const Hwnd box = std::exchange(target_, 0);
     if (box == 0) return;
-    controller_.Publish();
+    controller_.TellWants();
     controller_.Sync(box);
   }
   void ActsOnCommandsOnly() override {
     wants_ = inclient::kReportCommands;
-    controller_.Publish();
+    controller_.TellWants();
   }
   void FadesInPlace(const autofade::Swatches& swatches) override {
     wants_ = inclient::kFadeInPlace;
     swatches_ = swatches;
-    controller_.Publish();
+    controller_.TellWants();
   }
   // A destroyed window is watched no more.
   Hwnd Target() const override { return controller_.channel_.IsWindow(target_) ? target_ : 0; }
@@ -118,7 +118,7 @@ void HookController::OnFadedInPlace(Hwnd box) {
   }
 }
 
-void HookController::Publish() {
+void HookController::TellWants() {
   for (Watched& watched : watched_) {
     BoxState state;
     for (const Hook* hook : hooks_) {
@@ -134,7 +134,7 @@ void HookController::Publish() {
 
 void HookController::Recheck(Hwnd box) {
   // What the client did not take before is told again.
-  Publish();
+  TellWants();
   const auto it = std::find_if(watched_.begin(), watched_.end(), [box](const Watched& w) { return w.box == box; });
   if (it == watched_.end() || box == reporting_ || channel_.StillWatched(box)) return;
   // Asked again with a new number: the client puts our subclass back on
@@ -170,7 +170,7 @@ bool HookController::Sync(Hwnd box) {
   if (!watching) return false;
   watched_.push_back(asked);
   // The client reports every Enter here until it hears what we want.
-  Publish();
+  TellWants();
   return true;
 }
 

@@ -79,7 +79,7 @@ class HookController {
   friend class Hook;
   // Tells the client what our hooks want of the boxes it watches for us,
   // where that changed or was not taken yet.
-  void Publish();
+  void TellWants();
   // Tells the client whether the box is watched, as our hooks' targets say;
   // returns whether it is.
   bool Sync(Hwnd box);

@@ -129,6 +129,48 @@ TEST(InClient, ABoxEndsOnlyWhenItIsGone) {
       << "not subclassed again";
 }
 
+TEST(InClient, OtherProgramsRequestsChangeNothing) {
+  Client c;
+  const platform::Hwnd ours = c.desktop.ControllerWindow();
+  // A detach needs the number of our attach, which nobody else knows.
+  for (std::uint32_t guess : {0U, 1U, 2U, 0xFFFFFFFFU, 2654435761U}) c.desktop.StrangerUnwatch(c.box, ours, guess);
+  // Nobody can watch a box in a program's name but that program: not ours,
+  // with a number of the stranger's own to detach with, nor another window
+  // of the client.
+  const platform::Hwnd display = c.desktop.DisplayOf(c.desktop.TopChatRoom());
+  EXPECT_FALSE(c.desktop.StrangerWatch(c.box, ours, 0x5EED));
+  c.desktop.StrangerUnwatch(c.box, ours, 0x5EED);
+  EXPECT_FALSE(c.desktop.StrangerWatch(display, ours, 0x5EED));
+  EXPECT_FALSE(c.desktop.StrangerWatch(c.box, display, 1));
+  EXPECT_FALSE(c.desktop.StrangerWatch(display, display, 1));
+  // Claims, ends, writes and message boxes need the token of a report the
+  // client waits on.
+  const auto guesses = [&c] {
+    int taken = 0;
+    for (std::uint64_t token = 0; token < 2000; ++token) {
+      for (const std::uint64_t guess : {token, std::uint64_t{token * 0x9E3779B97F4A7C15ULL}}) {
+        taken += c.desktop.StrangerClaim(guess);
+        taken += c.desktop.StrangerWrite(guess, c.box, "stranger");
+        taken += c.desktop.StrangerShowMessage(guess);
+      }
+    }
+    return taken;
+  };
+  EXPECT_EQ(guesses(), 0) << "no report pending";
+  int duringReport = -1;
+  c.toolkit.whileMessageShown = [&] { duringReport = guesses(); };
+  c.Type("/help\r");
+  EXPECT_EQ(duringReport, 0) << "while a report is pending";
+  EXPECT_EQ(c.desktop.Text(c.box), "");
+  // A report our engine in the client did not send runs no handler.
+  c.desktop.SetText(c.box, "/auto on");
+  for (const std::uint64_t token : {0ULL, 1ULL, 0x5EEDULL}) EXPECT_FALSE(c.desktop.StrangerReport(c.box, token));
+  c.desktop.SetText(c.box, "");
+  EXPECT_EQ(c.app->SubClass1().Target(), 0U) << "auto-fade stays off";
+  c.Type("/two\r");
+  EXPECT_NE(c.Sent().find("2 color vulse"), std::string::npos) << "the command hook still answers: " << c.Sent();
+}
+
 TEST(InClient, AnEnterWhoseRoomClosedMeanwhileGoesNoFurther) {
   Client c;
   const std::size_t lines = c.desktop.Received().size();
