@@ -634,7 +634,7 @@ int StrangersOnly() {
 // same, as those of ended programs give up their place.
 void CheckRestartsWithoutEnter() {
   for (int round = 1; round <= 2 * vulser::inclient::kMaxWatchers; ++round) {
-    Owner owner = StartOwner("command");
+    Owner owner = StartOwner("quiet");
     Check(owner.process.hProcess != nullptr, "start " + std::to_string(round) + " with no Enter since the last: watched");
     EndOwner(owner);
   }
@@ -675,8 +675,6 @@ void CheckLastMessagesFromAStranger(Driver& client) {
 // None of it is taken, and the client and our hooks go on as before.
 void CheckStrangersWords(Driver& client) {
   using namespace vulser::hookdll;
-  const HWND box = RoomBox();
-  const HWND service = ServiceWindow(GetWindowThreadProcessId(box, nullptr));
   const auto send = [](HWND to, ULONG_PTR kind, const void* data, DWORD size) {
     COPYDATASTRUCT copy{kind, size, const_cast<void*>(data)};
     DWORD_PTR answer = 0;
@@ -691,6 +689,9 @@ void CheckStrangersWords(Driver& client) {
   };
   Owner owner = StartOwner("command");
   const HWND controller = ControllerOf(owner);
+  const HWND box = RoomBox();
+  const HWND service = ServiceWindow(GetWindowThreadProcessId(box, nullptr));
+  Check(service != nullptr, "the DLL's service window in the client");
   TellRequest red{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(box), {}, ~0ULL,
                   {vulser::inclient::kFadeInPlace, {}}};
   red.state.swatches.fill({255, 0, 0});

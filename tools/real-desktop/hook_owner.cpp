@@ -75,7 +75,12 @@ int RunOwner(const char* name, const std::string& mode) {
   teststore::MemoryStore store;
   hooks.RouteReportWrites(windows);
   std::unique_ptr<ui::Vulse> app;
-  if (mode != "none") {
+  std::unique_ptr<platform::MessageHook> quiet;
+  if (mode == "quiet") {
+    quiet = hooks.CreateHook("SubClass2");
+    quiet->Attach(reinterpret_cast<platform::Hwnd>(RoomBox()));
+    if (quiet->Target() == 0) return 1;
+  } else if (mode != "none") {
     app = std::make_unique<ui::Vulse>(ui::Services{windows, events, hooks, toolkit, toolkit, toolkit, toolkit, store});
     hooks::Connect(*app);
     app->Start();

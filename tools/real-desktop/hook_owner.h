@@ -12,7 +12,9 @@
 
 namespace vulser::hookowner {
 
-// What the owner attaches before it says it is ready: "none", "command"
+// What the owner attaches before it says it is ready: "none", "quiet" (a
+// hook of its own on the room's box, with no toolbar: no load line, so no
+// Enter in the room), "command"
 // (SubClass2 on the room's box), "both" (SubClass1 too, as "/auto on" does,
 // so SubClass1 is the newer), "command-newest" (both, SubClass2 attached
 // again last) or "stall" (SubClass2, whose handler of "/save NAME" sets
