@@ -1,43 +1,88 @@
 #!/bin/bash
-# Builds everything and runs every test: the native build (unit tests,
-# scenarios on the in-memory desktop), the tests of the code that runs in
-# the chat client again under the sanitizers; then the Windows builds. The i686
-# release is packed into a zip, packed again in another folder to check that
-# it is reproducible, its imports checked against what Windows XP SP3 has,
-# and its tests run under 32-bit Wine (tools/wine32.sh); the x86_64
-# build's tests run under Wine with every core busy (tools/loaded.sh).
-set -euo pipefail
+# Builds everything and runs every test, in phases:
+#   native    the native build: unit tests, scenarios on the in-memory desktop
+#   sanitize  the unit tests again under AddressSanitizer and UBSan
+#   release   the i686 build: the release packed into a zip, packed again in
+#             another folder to check that it is reproducible, and its
+#             imports checked against what Windows XP SP3 has
+#   wine64    the x86_64 build's tests under Wine 8, with every core busy
+#             (tools/loaded.sh)
+#   wine32    the i686 build's tests under 32-bit Wine 10 (tools/wine32.sh)
+# Every phase runs, whether an earlier one failed or not; then each one's
+# result and time are printed, and the script fails if any phase failed.
+# Names given as arguments run only those phases: `bash tools/test.sh
+# wine64`. One test again: `ctest --test-dir BUILD -R NAME`, with the Wine
+# environment first for a Windows build (README, "Running one test again").
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash tools/deps.sh g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 zip wine wine64 xvfb debootstrap
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
-# The unit tests again under AddressSanitizer and UBSan, the random runs of
-# the code that runs inside the chat client among them.
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVULSER_SANITIZE=ON -DVULSER_BENCH=OFF >/dev/null
-cmake --build build-sanitize -j"$jobs" --target vulser-tests
-build-sanitize/tests/vulser-tests
+phase_native() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build -j"$jobs"
+  ctest --test-dir build --output-on-failure -j"$jobs"
+}
 
-cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DVULSER_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/tools/wine32-run.sh" >/dev/null
-cmake --build build-win32 -j"$jobs" --target all release
-bash tools/check-reproducible.sh build-win32
-bash tools/check-imports.sh build-win32/bin/vulser.exe build-win32/bin/vulser-hook.dll
+# The random runs of the code that runs inside the chat client among them.
+phase_sanitize() {
+  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVULSER_SANITIZE=ON -DVULSER_BENCH=OFF >/dev/null
+  cmake --build build-sanitize -j"$jobs" --target vulser-tests
+  build-sanitize/tests/vulser-tests
+}
+
+phase_release() {
+  cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DVULSER_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/tools/wine32-run.sh" >/dev/null
+  cmake --build build-win32 -j"$jobs" --target all release
+  bash tools/check-reproducible.sh build-win32
+  bash tools/check-imports.sh build-win32/bin/vulser.exe build-win32/bin/vulser-hook.dll
+}
 
 # A Windows test that hangs (under Wine, or Wine under qemu) fails after 15
 # minutes instead of holding the whole run; the slowest takes about 3.
-bash tools/win64-build.sh
-(
+phase_wine64() {
+  bash tools/win64-build.sh
   source tools/wine-env.sh build-win64
   bash tools/loaded.sh ctest --test-dir build-win64 --output-on-failure -j"$jobs" -L wine --timeout 900
-)
+}
 
-bash tools/wine32.sh
-bash tools/wine32.sh mount
-trap 'bash tools/wine32.sh umount' EXIT
-(
-  source tools/wine-env.sh build-win32
-  ctest --test-dir build-win32 --output-on-failure -j"$jobs" -L wine --timeout 900
-)
+phase_wine32() {
+  bash tools/wine32.sh
+  bash tools/wine32.sh mount
+  trap 'bash tools/wine32.sh umount' EXIT
+  (
+    source tools/wine-env.sh build-win32
+    ctest --test-dir build-win32 --output-on-failure -j"$jobs" -L wine --timeout 900
+  )
+}
+
+all=(native sanitize release wine64 wine32)
+phases=("$@")
+((${#phases[@]})) || phases=("${all[@]}")
+for p in "${phases[@]}"; do
+  [[ " ${all[*]} " == *" $p "* ]] || { echo "test.sh: no phase '$p' (phases: ${all[*]})" >&2; exit 2; }
+done
+
+bash tools/deps.sh g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 zip wine wine64 xvfb debootstrap
+results=() failed=0 begun=$SECONDS
+for p in "${phases[@]}"; do
+  echo "=== phase $p"
+  start=$SECONDS
+  # Each phase in a shell of its own: what it starts (a virtual display,
+  # the Wine server, the chroot's mounts) ends with it, and a failing
+  # command ends the phase, not the run.
+  (set -e; "phase_$p")
+  status=$?
+  took=$((SECONDS - start))
+  result=passed
+  if ((status != 0)); then
+    result="FAILED (status $status)"
+    failed=$((failed + 1))
+  fi
+  results+=("$(printf '%-9s %-20s %3d min %02d s' "$p" "$result" $((took / 60)) $((took % 60)))")
+done
+echo "=== phases"
+printf '%s\n' "${results[@]}"
+total=$((SECONDS - begun))
+printf 'all       %-20s %3d min %02d s\n' "$( ((failed)) && echo "$failed FAILED" || echo passed)" $((total / 60)) $((total % 60))
+((failed == 0))

@@ -46,8 +46,24 @@ trap '{ wine_server -k && wine_server -w; } 2>/dev/null || true
   for p in $wine_wm $wine_xvfb; do kill $p 2>/dev/null; wait $p 2>/dev/null || true; done' EXIT
 # The prefix, the Wine server and its services come up here, before any
 # test, so that none of them holds a test's output open after it has ended;
-# the server then stays until the trap above ends it.
-"$VULSER_WINE" wineboot >/dev/null 2>&1
+# the server then stays until the trap above ends it. A prefix that a run
+# stopped while Wine was making it (no mark that it was finished) is made
+# again: Wine cannot start anything in it.
+wine_boot() {
+  local status=0
+  [[ -e $WINEPREFIX/.vulser-made ]] || { wine_server -k 2>/dev/null; rm -rf "$WINEPREFIX"; }
+  "$VULSER_WINE" wineboot >/dev/null 2>&1 || status=$?
+  if ((status == 0)) && "$VULSER_WINE" cmd /c exit 0 >/dev/null 2>&1; then
+    touch "$WINEPREFIX/.vulser-made"
+    return 0
+  fi
+  rm -f "$WINEPREFIX/.vulser-made"
+  return 1
+}
+if ! wine_boot && ! wine_boot; then
+  echo "wine-env: Wine cannot start a program in $WINEPREFIX (wineboot or cmd failed twice, the prefix made anew in between)" >&2
+  exit 1
+fi
 wine_server -p >/dev/null 2>&1 || true
 # A second drive letter, Y:, for the programs' folder, as SUBST makes one:
 # hook-check starts our program through it.

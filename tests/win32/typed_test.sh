@@ -264,7 +264,10 @@ check "and nothing else reached the room" test "$(since "$from" | wc -l)" -eq 1
 # client as before and leaves at once; a command holds the client a few
 # seconds at most and goes as typed; once our program runs again, "/rnd"
 # is answered and the next line shows the new colours; once it is killed,
-# lines go as typed at once.
+# lines go as typed at once. "At once" is against a faded line's Enter
+# timed in this very run while our program ran: a busy machine slows both
+# alike, while waiting on our program would add the client's whole wait
+# for a report (2 s).
 # The program's processes: Wine may run it beside the one we launched. This
 # script, its subshells and whatever started it name it too; other prefixes'
 # programs are not ours.
@@ -297,7 +300,9 @@ to_room
 from=$(($(count) + 1))
 type_line "/auto on"
 check "\"/auto on\" again" eventually has_line "$from" 'tovrek auto-vulser - auto vulse on$'
-type_line "same words"
+type_text "same words"
+enter_and_wait
+plain_ms=$held_ms
 check "a line is faded while our program runs" eventually has_faded "$from" "same words"
 running_fade=$(newest)
 check "our program's processes" test -n "$(program_pids)"
@@ -305,11 +310,11 @@ signal_program STOP
 xdotool type --delay 30 -- "same words"
 enter_and_wait
 check "stopped: the line is faded as before" test "$(newest)" == "$running_fade"
-check "stopped: the faded line left at once (${held_ms} ms)" test "$held_ms" -lt 1500
+check "stopped: the faded line left at once (${held_ms} ms, running ${plain_ms} ms)" test "$held_ms" -lt $((plain_ms + 1500))
 xdotool type --delay 30 -- "/rnd"
 enter_and_wait
 check "stopped: a command goes as typed" test "$(newest)" == "/rnd"
-check "stopped: a command holds the client a few seconds at most (${held_ms} ms)" test "$held_ms" -lt 6000
+check "stopped: a command holds the client a few seconds at most (${held_ms} ms)" test "$held_ms" -lt $((plain_ms + 5000))
 signal_program CONT
 answered() {
   type_line "/rnd"
@@ -327,7 +332,7 @@ check "killed: our program is gone" eventually gone
 xdotool type --delay 30 -- "after the end"
 enter_and_wait
 check "killed: lines go as typed" test "$(newest)" == "after the end"
-check "killed: at once (${held_ms} ms)" test "$held_ms" -lt 1500
+check "killed: at once (${held_ms} ms, running ${plain_ms} ms)" test "$held_ms" -lt $((plain_ms + 1500))
 
 # Alt+F4 in the toolbar's text line closes it as its "x" does: the unload
 # line goes to the room and the program ends.
