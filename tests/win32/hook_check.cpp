@@ -113,31 +113,39 @@ double NewestHeldMs(const Driver& client) {
   return lines.empty() ? -1 : lines.back().enterMicros / 1000.0;
 }
 
+// What the client waits on our program at the most, as the design states
+// it (the DLL's constants must agree): the reports of one Enter taken within
+// 2 s in all, a frozen program probed for 200 ms, the handlers done within
+// 5 s. A hold is judged against an Enter that waited on nobody, timed in the
+// same run: a busy machine slows both alike, while a wait on our program
+// adds its whole length. What a hold may take beyond that, anything else
+// being equal: less than any of the waits it must not contain.
+constexpr double kTakeReportMs = 2000, kFrozenProbeMs = 200, kReportLimitMs = 5000, kSlackMs = 1000;
+
 // A frozen owner: ordinary lines are still faded, inside the client, at
 // once; a command holds the client a few seconds at most, once, and then
 // goes as typed; thawed, the owner takes commands again and the next line
 // is faded with the colours they gave.
 void CheckFrozenOwner(Driver& client) {
-  using vulser::inclient::kFrozenProbeMs;
-  using vulser::inclient::kTakeReportMs;
   Owner owner = StartOwner("both");
   Check(client.Type("abcd\r", 30) && Faded(Newest(client)), "a live owner fades the line");
   const std::string live = Newest(client);
+  const double plain = NewestHeldMs(client);
+  const std::string took = " ms, a line faded while it ran " + std::to_string(plain) + " ms";
   SuspendThread(owner.process.hThread);
-  // Far below the hold of a report not taken: nothing waited on the owner.
-  constexpr double kAtOnceMs = kTakeReportMs / 2.0;
   Check(client.Type("abcd\r", 30) && Newest(client) == live,
         "frozen: a line is faded as before, got " + Newest(client));
-  Check(NewestHeldMs(client) < kAtOnceMs, "frozen: the faded line left at once, held " +
-                                              std::to_string(NewestHeldMs(client)) + " ms");
+  const double faded = NewestHeldMs(client);
+  Check(faded < plain + kSlackMs, "frozen: the faded line left at once, held " + std::to_string(faded) + took);
   Check(client.Type("/rnd\r", 30) && Newest(client) == "/rnd", "frozen: a command goes as typed, got " + Newest(client));
   const double first = NewestHeldMs(client);
-  Check(first >= 0 && first < kTakeReportMs + 3000.0,
-        "frozen: the first command held the client a few seconds at most, held " + std::to_string(first) + " ms");
+  Check(first >= 0 && first < plain + kTakeReportMs + kSlackMs,
+        "frozen: the first command held the client no longer than a report's take, held " + std::to_string(first) +
+            took);
   Check(client.Type("/five\r", 30) && Newest(client) == "/five", "frozen: the next command goes as typed");
   const double second = NewestHeldMs(client);
-  Check(second >= 0 && second < kFrozenProbeMs + kAtOnceMs,
-        "frozen: the next command is held no longer than the probe, held " + std::to_string(second) + " ms");
+  Check(second >= 0 && second < plain + kFrozenProbeMs + kSlackMs,
+        "frozen: the next command is held no longer than the probe, held " + std::to_string(second) + took);
   ResumeThread(owner.process.hThread);
   // It answers the client's next probe, however long it takes to wake.
   bool answered = false;
@@ -277,10 +285,13 @@ void CheckAddOnBelow(Driver& client) {
 // the user's next words.
 void CheckStalledOwner(Driver& client) {
   Owner owner = StartOwner("stall");
+  Check(client.Type("plain\r", 30) && Newest(client) == "plain", "a line that is not reported");
+  const double plain = NewestHeldMs(client);
   Check(client.Type("/save late\r", 60) && Newest(client) == "/save late", "a stalled report: the line goes as typed");
   const double held = NewestHeldMs(client);
-  Check(held >= 0 && held < vulser::inclient::kReportLimitMs + 3000.0,
-        "a stalled report holds the client within its limit, held " + std::to_string(held) + " ms");
+  Check(held >= 0 && held < plain + kReportLimitMs + kSlackMs,
+        "a stalled report holds the client within its limit, held " + std::to_string(held) + " ms, a line not reported " +
+            std::to_string(plain) + " ms");
   GoOnLate(client, owner, "a given-up report");
   Check(client.Type("\r", 30) && Newest(client) == "next", "the next line goes as typed");
   EndOwner(owner);
