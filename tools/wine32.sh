@@ -88,7 +88,9 @@ if [[ ! -e $base/.unpacked ]]; then
 fi
 
 # 2. Something to run its programs: the kernel, or qemu-i386.
-if chroot "$root" /bin/true 2>/dev/null; then
+if [[ -e /proc/sys/fs/binfmt_misc/vulser-i386 ]] && chroot "$root" /bin/true 2>/dev/null; then
+  say "32-bit programs run through qemu-i386, registered earlier"
+elif chroot "$root" /bin/true 2>/dev/null; then
   say "the kernel runs 32-bit programs itself"
 else
   qemu=$base/qemu/usr/bin/qemu-i386
@@ -142,5 +144,21 @@ if [[ ! -e $base/.locales ]]; then
     sed -i -e "s/^# *\(ru_RU.UTF-8 UTF-8\)\$/\1/" -e "s/^# *\(ja_JP.UTF-8 UTF-8\)\$/\1/" /etc/locale.gen &&
     locale-gen' >"$base/locales.log" 2>&1 || { tail -20 "$base/locales.log"; exit 1; }
   touch "$base/.locales"
+fi
+# Under qemu, the Wine server, which every Wine program talks to, is the
+# native 64-bit build of the same Wine, as on a Debian system with both
+# wine32 and wine64 (Debian's wineserver script takes it when it is there):
+# qemu then runs only the 32-bit programs. The server run through qemu-i386
+# could spin for good without a system call, holding every program.
+if [[ -e /proc/sys/fs/binfmt_misc/vulser-i386 && ! -e $base/.wineserver64 ]]; then
+  say "installing the native 64-bit Wine server of the same version in the chroot"
+  mountpoint -q "$root/proc" || mount --bind /proc "$root/proc"
+  chroot "$root" /bin/sh -c 'export DEBIAN_FRONTEND=noninteractive && version=$(dpkg-query -W -f "\${Version}" wine32) &&
+    dpkg --add-architecture amd64 && apt-get update -qq &&
+    apt-get install -y -qq --no-install-recommends libc6:amd64 && cd /tmp && rm -f wine64_*.deb &&
+    apt-get download "wine64:amd64=$version" && dpkg-deb --fsys-tarfile wine64_*.deb | tar -x -C / ./usr/lib/wine/wineserver64 &&
+    rm -f wine64_*.deb && apt-get clean && /usr/lib/wine/wineserver64 --version' >"$base/wineserver64.log" 2>&1 ||
+    { tail -20 "$base/wineserver64.log"; exit 1; }
+  touch "$base/.wineserver64"
 fi
 say "ready: wine32 $(chroot "$root" dpkg-query -W -f '${Version}' wine32) in $root"
