@@ -1,6 +1,7 @@
 #include "platform/win32/win32_hooks.h"
 
 #include "platform/win32/hook/hook_protocol.h"
+#include "platform/win32/text.h"
 #include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_hook_channel.h"
 
@@ -70,13 +71,14 @@ Win32HookFactory::Win32HookFactory() {
   // Never through the search order: only the file beside us.
   HMODULE module = path.empty() ? nullptr : LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module == nullptr) {
-    error_ = "cannot load vulser-hook.dll from beside the program (error " + std::to_string(GetLastError()) + ")";
+    const DWORD error = GetLastError();
+    error_ = "cannot load " + Narrow(kDllName) + " from beside the program (error " + std::to_string(error) + ")";
     return;
   }
   module_ = module;
   proc_ = reinterpret_cast<void*>(GetProcAddress(module, kGetMessageProcName));
   if (proc_ == nullptr) {
-    error_ = "vulser-hook.dll has no hook procedure";
+    error_ = Narrow(kDllName) + " has no hook procedure";
     return;
   }
   LetClientMessagesIn();
