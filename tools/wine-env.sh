@@ -66,5 +66,12 @@ if ! wine_boot && ! wine_boot; then
 fi
 wine_server -p >/dev/null 2>&1 || true
 # A second drive letter, Y:, for the programs' folder, as SUBST makes one:
-# hook-check starts our program through it.
-ln -sfn "$PWD/$wine_build/bin" "$WINEPREFIX/dosdevices/y:"
+# hook-check starts our program through it. Wine's mount manager gives a
+# drive the device that the kernel names a program's image by only as it
+# starts: for a new one it starts again.
+if [[ $(readlink "$WINEPREFIX/dosdevices/y:") != "$PWD/$wine_build/bin" ]]; then
+  ln -sfn "$PWD/$wine_build/bin" "$WINEPREFIX/dosdevices/y:"
+  { wine_server -k && wine_server -w; } 2>/dev/null || true
+  "$VULSER_WINE" wineboot >/dev/null 2>&1 || true
+  wine_server -p >/dev/null 2>&1 || true
+fi
