@@ -77,11 +77,11 @@ inline DWORD DrivePath(wchar_t* device, DWORD length, wchar_t (&path)[MAX_PATH])
 // The full path of the program the process runs, or 0. Windows Vista on
 // (and Wine) says it with a drive letter, also of an elevated process;
 // Windows XP says it by the volume's device, which a drive letter names.
-// The x86_64 test build of the DLL takes XP's way everywhere, so that it
-// runs under Wine too.
+// The test build of the DLL takes XP's way everywhere, so that it runs
+// under Wine too.
 inline DWORD ProgramPath(DWORD processId, wchar_t (&path)[MAX_PATH]) {
   using QueryImage = BOOL(WINAPI*)(HANDLE, DWORD, LPWSTR, PDWORD);
-#if defined(VULSER_HOOK_TRACE) && defined(_WIN64)
+#ifdef VULSER_HOOK_TRACE
   const QueryImage query = nullptr;
 #else
   const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
