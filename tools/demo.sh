@@ -15,7 +15,7 @@ cmake --build build -j"$(nproc)" --target vulser-fade >/dev/null
 bash tools/win64-build.sh vulser-demo >/dev/null
 
 line="tovrek auto-vulser: five colours, one tag per character"
-build/tools/vulser-fade --ansi -c FF0000 -c FFFF00 -c 00FF00 -c 00FFFF -c 8000FF "$line"
+build/app/vulser-fade --ansi -c FF0000 -c FFFF00 -c 00FF00 -c 00FFFF -c 8000FF "$line"
 
 headless=false
 [[ -n ${DISPLAY:-} ]] || headless=true

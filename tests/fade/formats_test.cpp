@@ -1,4 +1,4 @@
-#include "formats.h"
+#include "vulser-fade/formats.h"
 
 #include "fade/fade.h"
 #include "fade/utf8.h"
