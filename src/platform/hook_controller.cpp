@@ -48,7 +48,8 @@ class HookController::Hook final : public MessageHook {
   // A destroyed window is watched no more.
   Hwnd Target() const override { return controller_.channel_.IsWindow(target_) ? target_ : 0; }
 
-  Hwnd target() const { return target_; }
+  // The box it was attached to, gone or not.
+  Hwnd attachedTo() const { return target_; }
   unsigned long order() const { return order_; }
   std::uint32_t wants() const { return wants_; }
   const autofade::Swatches& swatches() const { return swatches_; }
@@ -88,7 +89,7 @@ void HookController::Remove(Hook* hook) {
 void HookController::OnReport(Hwnd box, std::uint64_t token) {
   std::vector<std::pair<Hook*, unsigned long>> turn;
   for (Hook* hook : hooks_) {
-    if (hook->target() == box) turn.emplace_back(hook, hook->order());
+    if (hook->attachedTo() == box) turn.emplace_back(hook, hook->order());
   }
   std::sort(turn.begin(), turn.end(), [this](const auto& a, const auto& b) {
     if ((a.first == first_) != (b.first == first_)) return a.first == first_;
@@ -97,7 +98,7 @@ void HookController::OnReport(Hwnd box, std::uint64_t token) {
   const Hwnd outerBox = std::exchange(reporting_, box);
   const std::uint64_t outerToken = std::exchange(reportToken_, token);
   for (const auto& [hook, order] : turn) {
-    const bool still = std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end() && hook->target() == box &&
+    const bool still = std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end() && hook->attachedTo() == box &&
                        hook->order() == order;
     if (still) Run(hook->OnMessage);
   }
@@ -111,7 +112,7 @@ void HookController::OnFadedInPlace(Hwnd box) {
   // in that box.
   std::vector<Hook*> faders;
   for (Hook* hook : hooks_) {
-    if (hook->target() == box && (hook->wants() & inclient::kFadeInPlace) != 0) faders.push_back(hook);
+    if (hook->attachedTo() == box && (hook->wants() & inclient::kFadeInPlace) != 0) faders.push_back(hook);
   }
   for (Hook* hook : faders) {
     if (std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end()) Run(hook->OnFadedInPlace);
@@ -122,7 +123,7 @@ void HookController::TellWants() {
   for (Watched& watched : watched_) {
     BoxState state;
     for (const Hook* hook : hooks_) {
-      if (hook->target() != watched.box) continue;
+      if (hook->attachedTo() != watched.box) continue;
       state.wants |= hook->wants();
       if ((hook->wants() & inclient::kFadeInPlace) != 0) state.swatches = hook->swatches();
     }
@@ -135,11 +136,15 @@ void HookController::TellWants() {
 void HookController::Recheck(Hwnd box) {
   // What the client did not take before is told again.
   TellWants();
+  if (box == reporting_) return;
   const auto it = std::find_if(watched_.begin(), watched_.end(), [box](const Watched& w) { return w.box == box; });
-  if (it == watched_.end() || box == reporting_ || channel_.StillWatched(box)) return;
   // Asked again with a new number: the client puts our subclass back on
-  // top, and the old number goes with the new attach.
-  watched_.erase(it);
+  // top, and the old number goes with the new attach. A box the client
+  // did not watch when we last asked is asked for again.
+  if (it != watched_.end()) {
+    if (channel_.StillWatched(box)) return;
+    watched_.erase(it);
+  }
   Sync(box);
 }
 
@@ -147,7 +152,7 @@ bool HookController::Sync(Hwnd box) {
   watched_.erase(std::remove_if(watched_.begin(), watched_.end(),
                                 [this](const Watched& w) { return !channel_.IsWindow(w.box); }),
                  watched_.end());
-  const bool wanted = std::any_of(hooks_.begin(), hooks_.end(), [box](const Hook* h) { return h->target() == box; });
+  const bool wanted = std::any_of(hooks_.begin(), hooks_.end(), [box](const Hook* h) { return h->attachedTo() == box; });
   const auto it = std::find_if(watched_.begin(), watched_.end(), [box](const Watched& w) { return w.box == box; });
   const bool watched = it != watched_.end();
   // The box whose report runs is settled when the report ends: the

@@ -81,11 +81,11 @@ TEST(InClient, AStoppedProgramCostsTheClientOneWaitThenNone) {
   const struct {
     const char* typed;
     std::vector<std::string> events;
-    double atMostMs;  // what the client spends on it
+    double atMostMs;  // what the client spends on it, as the design states it
   } steps[] = {
       {"plain\r", {"enter", "faded in place", "box had the Enter", "faded posted"}, 0},
-      {"/two\r", {"enter", "left alone", "report", "not taken: frozen", "box had the Enter"}, inclient::kTakeReportMs},
-      {"/two\r", {"enter", "left alone", "box had the Enter"}, inclient::kFrozenProbeMs},
+      {"/two\r", {"enter", "left alone", "report", "not taken: frozen", "box had the Enter"}, 2000},
+      {"/two\r", {"enter", "left alone", "box had the Enter"}, 200},
   };
   double before = start;
   for (const auto& step : steps) {
@@ -276,9 +276,9 @@ struct RandomRun {
     const std::size_t lines = c.desktop.Received().size() - before;
     const bool alive = c.desktop.IsWindow(box);
     const bool mayVanish = line.empty() || line == "/help" || !alive;
-    // The client waits on us for the take and the handlers, plus what the
-    // user spends reading the command list.
-    const double limitMs = inclient::kTakeReportMs + inclient::kReportLimitMs + 3000;
+    // The client waits on us 2000 ms for the take and 5000 ms for the
+    // handlers, plus what the user spends reading the command list.
+    const double limitMs = 2000 + 5000 + 3000;
     if (lines > 1) failure = "\"" + line + "\" sent " + std::to_string(lines) + " lines";
     if (lines == 0 && !mayVanish) failure = "\"" + line + "\" lost";
     if ((c.desktop.Now() - start) * 1000 > limitMs) failure = "\"" + line + "\" held the client past its limit";

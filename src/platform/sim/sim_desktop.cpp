@@ -2,8 +2,8 @@
 
 #include "fade/ascii.h"
 #include "platform/chat_client_classes.h"
-#include "platform/inclient/enter_engine.h"
 #include "platform/sim/cp1252.h"
+#include "platform/sim/sim_client.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,6 @@ namespace vulser::sim {
 
 using namespace platform;
 namespace cls = platform::client_class;
-using inclient::Window;
 
 namespace {
 
@@ -24,126 +23,11 @@ std::int64_t Micros(double seconds) { return static_cast<std::int64_t>(std::ceil
 
 }  // namespace
 
-// What our engine inside the chat client needs, on this desktop: the
-// client's windows, our program's process and its controller, and the
-// simulated clock.
-struct ClientPort {
-  SimDesktop* d = nullptr;
-
-  struct Handles {};
-  struct BoxData {};
-  using Watcher = inclient::Watcher<Handles>;
-  class Text {
-   public:
-    explicit Text(ClientPort&) {}
-    std::string_view View() const { return text_; }
-    char* Reserve(std::size_t bytes) {
-      text_.assign(bytes, '\0');
-      return text_.data();
-    }
-    std::string& Value() { return text_; }
-
-   private:
-    std::string text_;
-  };
-
-  // Drawn at random in the client: here a sequence nobody can count on.
-  bool DrawSecret(inclient::Secret& secret) {
-    secret = {random(), random()};
-    return true;
-  }
-  bool DrawToken(std::uint64_t& token) {
-    token = random();
-    return true;
-  }
-  bool Ours(Window controller, std::uint32_t process) const {
-    return controller == d->controller_window_ && process == kProgramProcess && d->program_ != SimDesktop::Program::kEnded;
-  }
-  bool Confirm(Window controller, Window box, std::uint32_t number, const inclient::Secret& secret) {
-    return controller == d->controller_window_ && d->program_ == SimDesktop::Program::kRunning &&
-           d->controller_.Confirm(static_cast<Hwnd>(box), number, secret);
-  }
-  bool OpenWatcher(Window controller, std::uint32_t process, Handles&) { return Ours(controller, process); }
-  void CloseWatcher(Handles&) {}
-  bool OwnerGone(const Handles&) { return d->program_ == SimDesktop::Program::kEnded; }
-  bool Subclass(Window box, BoxData&) {
-    const auto it = d->windows_.find(static_cast<Hwnd>(box));
-    if (it == d->windows_.end()) return false;
-    it->second.subclassed = true;
-    return true;
-  }
-  bool StillSubclassed(Window box, const BoxData&) {
-    const auto it = d->windows_.find(static_cast<Hwnd>(box));
-    return it != d->windows_.end() && it->second.subclassed;
-  }
-  bool IsWindow(Window window) { return d->IsWindow(static_cast<Hwnd>(window)); }
-  char FirstChar(Window box) {
-    const std::string text = d->Text(static_cast<Hwnd>(box));
-    return text.empty() ? '\0' : text[0];
-  }
-  inclient::ReadResult ReadBox(Window box, Text& out) {
-    const std::string bytes = d->Text(static_cast<Hwnd>(box));
-    if (bytes.size() > inclient::kMaxFadedLine) return inclient::ReadResult::kTooLong;
-    out.Value() = Cp1252ToUtf8(bytes);
-    return inclient::ReadResult::kRead;
-  }
-  void WriteBox(Window box, std::string_view utf8) { d->SetText(static_cast<Hwnd>(box), Utf8ToCp1252(utf8)); }
-  bool OwnWindow(Window window) { return d->OfClient(static_cast<Hwnd>(window)); }
-  void SetText(Window window, const char* ansi) { d->SetText(static_cast<Hwnd>(window), ansi); }
-
-  // Our program, unless stopped or ended, takes the report at once, and
-  // runs its handlers while the client waits for their end.
-  inclient::Answer SendReport(const Watcher&, std::uint64_t token, Window box, unsigned waitMs) {
-    if (d->program_ == SimDesktop::Program::kEnded) return inclient::Answer::kNoAnswer;
-    if (d->program_ == SimDesktop::Program::kStopped) {
-      d->now_ += std::int64_t{waitMs} * 1000;
-      return inclient::Answer::kNoAnswer;
-    }
-    return d->TakeReport(static_cast<Hwnd>(box), token) ? inclient::Answer::kTaken : inclient::Answer::kRefused;
-  }
-  inclient::WaitStep Wait(const Watcher&, unsigned waitMs) {
-    if (d->program_ == SimDesktop::Program::kRunning && d->RunTakenReport()) return inclient::WaitStep::kServed;
-    if (d->program_ == SimDesktop::Program::kEnded) return inclient::WaitStep::kGone;
-    d->now_ += std::int64_t{waitMs} * 1000;
-    return inclient::WaitStep::kTimeout;
-  }
-  // A program stopped for five seconds counts as hung, as Windows counts it.
-  bool Hung(const Watcher&) {
-    return d->program_ == SimDesktop::Program::kStopped && d->now_ - d->stoppedAt_ >= 5'000'000;
-  }
-  bool Probe(const Watcher&, unsigned waitMs) {
-    if (d->program_ == SimDesktop::Program::kRunning) return true;
-    if (d->program_ == SimDesktop::Program::kStopped) d->now_ += std::int64_t{waitMs} * 1000;
-    return false;
-  }
-  void PostFaded(const Watcher&, Window box) {
-    SimDesktop* desktop = d;
-    const auto window = static_cast<Hwnd>(box);
-    d->posted_.push_back([desktop, window] { desktop->controller_.OnFadedInPlace(window); });
-  }
-  std::uint32_t Now() { return static_cast<std::uint32_t>(d->now_ / 1000); }
-  void ShowMessage(Window, const wchar_t*, const wchar_t*) {
-    if (d->showing_ != nullptr) (*d->showing_)();
-  }
-  void Trace(const char* event) {
-    if (d->trace) d->trace(event);
-  }
-
-  static constexpr std::uint32_t kProgramProcess = 4242;
-  std::mt19937_64 random{0x7665727365ULL};
-};
-
-class SimDesktop::Client {
- public:
-  explicit Client(SimDesktop& desktop) { engine.port().d = &desktop; }
-  inclient::EnterEngine<ClientPort> engine;
-};
-
 // Handles are wide on purpose: anything that squeezes one into 32 bits breaks.
 SimDesktop::SimDesktop()
     : nextHandle_((Hwnd{1} << (sizeof(Hwnd) * 8 - 16)) + 0x10010), client_(std::make_unique<Client>(*this)) {
   AddWindow(0, "#32769");  // the desktop window, found by its class
-  controller_window_ = AddWindow(0, "tovrek-vulser.hook");
+  StartProgram();
 }
 
 SimDesktop::~SimDesktop() = default;
@@ -155,9 +39,17 @@ std::vector<Hwnd>& SimDesktop::SiblingsOf(Hwnd parent) {
 }
 
 Hwnd SimDesktop::AddWindow(Hwnd parent, std::string className) {
-  const Hwnd h = nextHandle_;
-  nextHandle_ += 4;
+  Hwnd h = 0;
+  const auto again = std::find_if(reuse_.begin(), reuse_.end(), [&](const auto& r) { return r.second == className; });
+  if (again != reuse_.end()) {
+    h = again->first;
+    reuse_.erase(again);
+  } else {
+    h = nextHandle_;
+    nextHandle_ += 4;
+  }
   Window& w = windows_[h];
+  w.made = ++made_;
   w.parent = parent;
   w.className = std::move(className);
   auto& siblings = SiblingsOf(parent);
@@ -173,7 +65,13 @@ void SimDesktop::RemoveWindow(Hwnd window) {
   SendLastMessage(window);
   auto& siblings = SiblingsOf(it->second.parent);
   siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+  goneClass_[window] = it->second.className;
   windows_.erase(window);
+}
+
+void SimDesktop::ReuseHandle(Hwnd gone) {
+  const auto it = goneClass_.find(gone);
+  if (it != goneClass_.end() && !IsWindow(gone)) reuse_.emplace_back(gone, it->second);
 }
 
 Hwnd SimDesktop::FindWindowA(const char* className) {
@@ -220,17 +118,18 @@ int SimDesktop::GetClassNameA(Hwnd window, char* buffer, int size) {
   return static_cast<int>(n);
 }
 
+// As our first program sends it, while its handlers run for a report;
+// otherwise as anyone does.
 std::intptr_t SimDesktop::SendMessageA(Hwnd window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  return Program().SendMessageA(window, message, wParam, lParam);
+}
+
+std::intptr_t SimDesktop::Dispatch(Hwnd window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
   const auto it = windows_.find(window);
   if (it == windows_.end()) return 0;
   Window& w = it->second;
   switch (message) {
     case kWmSetText:
-      // While our handlers run for a report, what they write into the
-      // client goes through our engine there, with the report's token.
-      if (controller_.Reporting() != 0 && OfClient(window)) {
-        return client_->engine.Write(controller_.ReportToken(), window, reinterpret_cast<const char*>(lParam)) ? 1 : 0;
-      }
       w.text = reinterpret_cast<const char*>(lParam);
       return 1;
     case kWmGetTextLength:
@@ -249,13 +148,6 @@ std::intptr_t SimDesktop::SendMessageA(Hwnd window, unsigned message, std::uintp
     default:
       return 0;
   }
-}
-
-void SimDesktop::HandleChar(Hwnd box, std::uint32_t ch) {
-  auto* record = windows_.at(box).subclassed ? client_->engine.Find(box) : nullptr;
-  if (record == nullptr) return ClientChar(box, ch);
-  client_->engine.Deliver(*record, ch == 13 ? inclient::Message::kEnter : inclient::Message::kOther,
-                          [this, box, ch] { ClientChar(box, ch); });
 }
 
 // The client's own handling of a character in one of its boxes.
@@ -384,9 +276,9 @@ Hwnd SimDesktop::DisplayOf(Hwnd document) const { return ChildWithRole(document,
 
 // ---------------------------------------------------------------- hooks
 
-std::unique_ptr<MessageHook> SimDesktop::CreateHook(const std::string& name) { return controller_.CreateHook(name); }
+std::unique_ptr<MessageHook> SimDesktop::CreateHook(const std::string& name) { return Program().CreateHook(name); }
 
-void SimDesktop::PutHookFirst(const MessageHook& hook) { controller_.PutFirst(hook); }
+void SimDesktop::PutHookFirst(const MessageHook& hook) { Program().PutHookFirst(hook); }
 
 bool SimDesktop::OfClient(Hwnd window) const {
   for (Hwnd w = window; w != 0;) {
@@ -398,125 +290,53 @@ bool SimDesktop::OfClient(Hwnd window) const {
   return false;
 }
 
-// Our program asks the client's engine directly, as the DLL's service
-// window would be asked: only for a window of the client.
-bool SimDesktop::Watch(Hwnd box, std::uint32_t number) {
-  if (!OfClient(box) || program_ == Program::kEnded) return false;
-  return client_->engine.Watch(box, controller_window_, ClientPort::kProgramProcess, number);
-}
+void SimDesktop::ShowMessage(const std::function<void()>& show) { Program().ShowMessage(show); }
 
-void SimDesktop::Unwatch(Hwnd box, std::uint32_t number) { client_->engine.Unwatch(box, controller_window_, number); }
+Hwnd SimDesktop::ControllerWindow() { return Program().ControllerWindow(); }
 
-// Asked through the box: only our subclass on it answers.
-bool SimDesktop::StillWatched(Hwnd box) {
-  const auto it = windows_.find(box);
-  return it == windows_.end() || (it->second.subclassed && client_->engine.Watching(box, controller_window_));
-}
+void SimDesktop::StopProgram() { Program().Stop(); }
 
-void SimDesktop::AddOnPutsBackWhatItFound(Hwnd box) {
-  const auto it = windows_.find(box);
-  if (it != windows_.end()) it->second.subclassed = false;
-}
-
-bool SimDesktop::DrawNumber(std::uint32_t& number) {
-  number = static_cast<std::uint32_t>(numbers_());
-  return true;
-}
-
-void SimDesktop::ShowMessage(const std::function<void()>& show) {
-  if (controller_.Reporting() == 0) return show();
-  const auto* outer = std::exchange(showing_, &show);
-  client_->engine.ShowMessage(controller_.ReportToken(), L"", L"");
-  showing_ = outer;
-}
-
-bool SimDesktop::Tell(Hwnd box, const inclient::Secret& secret, std::uint64_t serial, const inclient::BoxState& state) {
-  return OfClient(box) && client_->engine.Tell(box, controller_window_, secret, serial, state);
-}
-
-// Our program, sent a report, claims it from the client, as a report that
-// did not come from our engine there, or came too late, is never run.
-bool SimDesktop::TakeReport(Hwnd box, std::uint64_t token) {
-  if (!OfClient(box) || !client_->engine.Claim(token)) return false;
-  taken_.push_back({box, token});
-  return true;
-}
-
-bool SimDesktop::RunTakenReport() {
-  if (taken_.empty()) return false;
-  const auto [box, token] = taken_.back();
-  taken_.pop_back();
-  controller_.OnReport(box, token);
-  client_->engine.Done(token);
-  return true;
-}
-
-void SimDesktop::SendLastMessage(Hwnd window) {
-  const auto it = windows_.find(window);
-  if (it == windows_.end() || !it->second.subclassed) return;
-  if (auto* record = client_->engine.Find(window); record != nullptr) {
-    client_->engine.Deliver(*record, inclient::Message::kOther, [] {});
+void SimDesktop::ContinueProgram() {
+  Program().Continue();
+  while (Program().Step()) {
   }
 }
 
-bool SimDesktop::StrangerWatch(Hwnd box, Hwnd controller, std::uint32_t number) {
-  if (!OfClient(box)) return false;
-  // The process that owns the window named, as the client finds it.
-  const std::uint32_t process = controller == controller_window_ ? ClientPort::kProgramProcess : 7;
-  return client_->engine.Watch(box, controller, process, number);
+void SimDesktop::EndProgram() { Program().End(); }
+
+SimProgram& SimDesktop::StartProgram() {
+  const auto process = static_cast<std::uint32_t>(4242 + programs_.size());
+  programs_.push_back(std::make_unique<SimProgram>(*this, process));
+  return *programs_.back();
 }
 
-void SimDesktop::StrangerUnwatch(Hwnd box, Hwnd controller, std::uint32_t number) {
-  client_->engine.Unwatch(box, controller, number);
+// The newest first: a handle that came back belongs to the window made last.
+SimProgram* SimDesktop::ProgramAt(Hwnd controller) {
+  if (controller == 0 || !IsWindow(controller)) return nullptr;
+  for (auto p = programs_.rbegin(); p != programs_.rend(); ++p) {
+    if ((*p)->ControllerWindow() == controller) return p->get();
+  }
+  return nullptr;
 }
 
-bool SimDesktop::StrangerWrite(std::uint64_t token, Hwnd window, const std::string& ansi) {
-  return client_->engine.Write(token, window, ansi.c_str());
+SimProgram* SimDesktop::ProgramOf(std::uint32_t process) {
+  for (const auto& p : programs_) {
+    if (p->Process() == process) return p.get();
+  }
+  return nullptr;
 }
 
-bool SimDesktop::StrangerShowMessage(std::uint64_t token) {
-  const std::function<void()> show = [this] { Note("a stranger's message box"); };
-  const auto* outer = std::exchange(showing_, &show);
-  const bool shown = client_->engine.ShowMessage(token, L"", L"");
-  showing_ = outer;
-  return shown;
-}
-
-bool SimDesktop::StrangerTell(Hwnd box, const inclient::Secret& secret, const inclient::BoxState& state) {
-  return client_->engine.Tell(box, controller_window_, secret, UINT64_MAX, state);
-}
-
-bool SimDesktop::StrangerClaim(std::uint64_t token) {
-  return client_->engine.Claim(token) || client_->engine.Done(token);
-}
-
-bool SimDesktop::StrangerReport(Hwnd box, std::uint64_t token) {
-  if (program_ != Program::kRunning || !TakeReport(box, token)) return false;
-  RunTakenReport();
-  return true;
-}
-
-void SimDesktop::StopProgram() {
-  if (program_ != Program::kRunning) return;
-  program_ = Program::kStopped;
-  stoppedAt_ = now_;
-}
-
-void SimDesktop::ContinueProgram() {
-  if (program_ == Program::kStopped) program_ = Program::kRunning;
-}
-
-void SimDesktop::EndProgram() {
-  program_ = Program::kEnded;
-  posted_.clear();
-}
-
-// What the client posted to our program reaches it when its loop runs.
-void SimDesktop::DeliverPosted() {
-  if (program_ != Program::kRunning) return;
-  auto posted = std::move(posted_);
-  posted_.clear();
-  for (auto& message : posted) message();
+void SimDesktop::Meanwhile(const Pause& pause) {
+  const std::int64_t before = now_;
+  const std::uint64_t served = served_;
+  if (meanwhile) {
+    meanwhile(pause);
+  } else if (!pause.program->Step()) {
+    Pass(pause.deadline);
+  }
+  // A world that keeps changing nothing lets the wait end.
+  idle_ = now_ == before && served_ == served ? idle_ + 1 : 0;
+  if (idle_ > 10000) Pass(pause.deadline);
 }
 
 // ---------------------------------------------------------------- time
@@ -524,16 +344,34 @@ void SimDesktop::DeliverPosted() {
 double SimDesktop::Now() { return static_cast<double>(now_) / 1e6; }
 
 void SimDesktop::DoEvents() {
-  DeliverPosted();
+  // Our programs take what waits for them while the client's thread is
+  // free; while it waits, Meanwhile moves them.
+  if (waiting_ == 0) {
+    for (std::size_t i = 0; i < programs_.size(); ++i) {
+      while (programs_[i]->Step()) {
+      }
+    }
+  }
+  for (std::size_t i = 0; i < programs_.size(); ++i) programs_[i]->TakePosted();
   // One pass: what is due now runs once, earliest first.
   while (!scheduled_.empty() && scheduled_.begin()->first <= now_) {
     auto action = std::move(scheduled_.begin()->second);
     scheduled_.erase(scheduled_.begin());
     action();
   }
+  RunTimers(nullptr);
+}
+
+bool SimDesktop::Runs(const SimProgram* owner) const { return owner == nullptr || owner->Running(); }
+
+void SimDesktop::RunTimersOf(const SimProgram& program) { RunTimers(&program); }
+
+void SimDesktop::RunTimers(const SimProgram* only) {
   std::vector<std::pair<std::int64_t, int>> due;
   for (const auto& [id, t] : timers_) {
-    if (t.enabled && !t.running && t.due <= now_) due.emplace_back(t.due, id);
+    if (t.enabled && !t.running && t.due <= now_ && Runs(t.owner) && (only == nullptr || t.owner == only)) {
+      due.emplace_back(t.due, id);
+    }
   }
   std::sort(due.begin(), due.end());
   for (const auto& [when, id] : due) {
@@ -551,7 +389,7 @@ void SimDesktop::DoEvents() {
 void SimDesktop::WaitForEvents(double deadline) {
   std::int64_t nextEvent = scheduled_.empty() ? INT64_MAX : scheduled_.begin()->first;
   for (const auto& [id, t] : timers_) {
-    if (t.enabled && !t.running) nextEvent = std::min(nextEvent, t.due);
+    if (t.enabled && !t.running && Runs(t.owner)) nextEvent = std::min(nextEvent, t.due);
   }
   if (nextEvent <= now_) return;  // something is pending already
   // Time always moves, so a caller waiting for a deadline gets there.
@@ -569,11 +407,14 @@ void SimDesktop::Wait(double seconds) {
 
 void SimDesktop::At(double time, std::function<void()> action) { scheduled_.emplace(Micros(time), std::move(action)); }
 
-int SimDesktop::AddTimer(std::function<void()> tick) {
+int SimDesktop::AddTimer(std::function<void()> tick, const SimProgram* owner) {
   const int id = nextTimer_++;
   timers_[id].tick = std::move(tick);
+  timers_[id].owner = owner;
   return id;
 }
+
+void SimDesktop::Pass(std::int64_t micros) { now_ = std::max(now_, micros); }
 
 void SimDesktop::SetTimer(int id, bool enabled, double intervalSeconds) {
   const auto it = timers_.find(id);

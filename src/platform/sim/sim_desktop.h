@@ -1,19 +1,19 @@
 // An in-memory desktop: a window tree, the chat client's windows and
 // behaviour, our code inside the client (the same engine the hook DLL
-// runs), our program's side of the hooks, and simulated time. Tests and
-// vulser-scenario run the program's logic on it; nothing here touches a real
-// window system.
+// runs), our programs beside it (sim_program.h), and simulated time. Tests
+// and vulser-scenario run the program's logic on it; nothing here touches a
+// real window system.
 #pragma once
 
-#include "platform/hook_controller.h"
+#include "platform/inclient/box_state.h"
 #include "platform/message_hook.h"
+#include "platform/sim/sim_program.h"
 #include "platform/window_system.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,11 +22,9 @@ namespace vulser::sim {
 
 using platform::Hwnd;
 struct ClientPort;
+class SimProgram;
 
-class SimDesktop final : public platform::WindowSystem,
-                         public platform::EventLoop,
-                         public platform::HookFactory,
-                         private platform::HookChannel {
+class SimDesktop final : public platform::WindowSystem, public platform::EventLoop, public platform::HookFactory {
  public:
   SimDesktop();
   ~SimDesktop() override;
@@ -44,7 +42,7 @@ class SimDesktop final : public platform::WindowSystem,
   Hwnd AddWindow(Hwnd parent, std::string className);
   // Destroys the window and everything under it.
   void RemoveWindow(Hwnd window);
-  bool IsWindow(Hwnd window) override { return windows_.count(window) != 0; }
+  bool IsWindow(Hwnd window) const { return windows_.count(window) != 0; }
 
   // --- the chat client ---
   void StartClient();
@@ -69,24 +67,33 @@ class SimDesktop final : public platform::WindowSystem,
   // The box answers WM_GETTEXTLENGTH with `extra` bytes more than it copies.
   void SetOverReport(Hwnd box, int extra);
 
-  // --- hooks ---
-  // Our program's hooks: the chat client runs our engine on the boxes they
-  // watch and reports to our program, one process beside the client.
+    // --- hooks ---
+  // Our program's hooks, for the first program of ours (Program()): the
+  // chat client runs our engine on the boxes they watch and reports to our
+  // program, one process beside the client.
   std::unique_ptr<platform::MessageHook> CreateHook(const std::string& name) override;
   // Which of our hooks hears a report first when several watch one box.
   void PutHookFirst(const platform::MessageHook& hook);
-  // Our program's process: stopped (it takes no message until it goes
-  // on), going on, or ended (killed).
+  // The first program of ours: stopped (it takes no message until it goes
+  // on), going on (it takes at once what waited for it), or ended (killed).
   void StopProgram();
   void ContinueProgram();
   void EndProgram();
-  // A message box of our program: while our handlers run for a report, it
-  // shows in the client, as our engine there allows (once per report);
-  // otherwise as our own. `show` is the box, shown and read.
+  // A message box of the first program (SimProgram::ShowMessage).
   void ShowMessage(const std::function<void()>& show);
   // Each event of an Enter inside the client, as the hook DLL's test build
   // records them.
   std::function<void(const std::string&)> trace;
+
+  // --- our programs ---
+  // The first program of ours, there from the start; another one started,
+  // with its own controller window and process, as after a kill.
+  SimProgram& Program() { return *programs_.front(); }
+  SimProgram& StartProgram();
+  // Ours whose controller window this is (none once the window is gone;
+  // the newest where a handle came back), or whose process it is.
+  SimProgram* ProgramAt(Hwnd controller);
+  SimProgram* ProgramOf(std::uint32_t process);
 
   // --- another program of the user's, which finds windows and sends them
   // requests, as any program can ---
@@ -101,16 +108,60 @@ class SimDesktop final : public platform::WindowSystem,
   // the stranger's guessing; a report's claim or end, with a token guessed.
   bool StrangerTell(Hwnd box, const inclient::Secret& secret, const inclient::BoxState& state);
   bool StrangerClaim(std::uint64_t token);
-  // A report of an Enter in the box sent to our program, made up: whether
-  // our program ran its handlers.
+  // A report of an Enter in the box sent to our first program, made up:
+  // whether our program ran its handlers.
   bool StrangerReport(Hwnd box, std::uint64_t token);
+  // Asks the box whether our subclass there serves the controller, as
+  // anyone may.
+  bool StrangerAsksWatching(Hwnd box, Hwnd controller);
   // The box's last message (WM_NCDESTROY), as the window system sends it
   // when the box goes, or as anyone may send it to a box that lives on.
   void SendLastMessage(Hwnd box);
   // Another add-on of the client that subclassed the box before us puts
   // back the procedure it found: ours no longer gets the box's messages.
   void AddOnPutsBackWhatItFound(Hwnd box);
-  Hwnd ControllerWindow() const { return controller_window_; }
+  Hwnd ControllerWindow();
+
+  // --- the client's thread waiting on one of our programs ---
+  // A report sent and not yet answered, a step of the wait for a report's
+  // handlers, a probe. Meanwhile the rest of the desktop moves: by default
+  // the program takes its next step, or, when it cannot, time passes to
+  // the deadline. `meanwhile`, when set, decides instead, one move per call:
+  // it should let time pass (Pass) when nothing else is to happen.
+  enum class WaitKind { kReport, kHandlers, kProbe };
+  struct Pause {
+    WaitKind kind;
+    std::int64_t deadline;  // microseconds on the desktop's clock
+    SimProgram* program;    // the one waited on
+  };
+  std::function<void(const Pause&)> meanwhile;
+  // Each such wait, once over: what the client asked for, in milliseconds,
+  // and how long it took.
+  struct Waited {
+    WaitKind kind;
+    std::uint32_t process;
+    unsigned askedMs;
+    double tookMs;
+  };
+  std::function<void(const Waited&)> waited;
+  // Messages sent to the client's thread that it served (from our programs
+  // or from strangers).
+  std::uint64_t Served() const { return served_; }
+
+  // --- what the window system may do to the client's calls ---
+  // The next so many draws of a secret or token, reads of a box, blocks of
+  // memory, subclassings, openings of our program's process fail.
+  int failedDraws = 0, failedReads = 0, failedBlocks = 0, failedSubclasses = 0, failedOpens = 0;
+  // The next window of the gone window's class gets its handle again, as
+  // the window system may hand out a freed handle.
+  void ReuseHandle(Hwnd gone);
+  // Keys that our engine passed on to a box after the box was gone (or to
+  // a new window that got its handle meanwhile).
+  int KeysToGoneBoxes() const { return keysToGoneBoxes_; }
+  // Times the client's thread kept waiting on a program that had ended,
+  // again and again with no time passing, as a thread that spins for ever
+  // would; time then goes on, so that the run ends.
+  int ClientSpins() const { return spins_; }
 
   // --- time and events ---
   double Now() override;
@@ -118,9 +169,18 @@ class SimDesktop final : public platform::WindowSystem,
   void WaitForEvents(double deadline) override;
   // Lets simulated time pass: due timers fire and pending events run.
   void Wait(double seconds);
+  // Only the clock moves, nothing runs: time passing while the client's
+  // thread waits. Never backwards.
+  void Pass(std::int64_t micros);
+  std::int64_t NowMicros() const { return now_; }
+  // The due timers of the program fire now, as its own thread runs them
+  // whatever the client's thread is doing.
+  void RunTimersOf(const SimProgram& program);
   // Runs `action` once when the clock reaches `time`.
   void At(double time, std::function<void()> action);
-  int AddTimer(std::function<void()> tick);  // off until enabled
+  // Off until enabled; a program's timers run only while it runs (none:
+  // always).
+  int AddTimer(std::function<void()> tick, const SimProgram* owner = nullptr);
   void SetTimer(int id, bool enabled, double intervalSeconds);
   bool TimerEnabled(int id) const;
   void RemoveTimer(int id);
@@ -131,6 +191,7 @@ class SimDesktop final : public platform::WindowSystem,
  private:
   class Client;
   friend struct ClientPort;
+  friend class SimProgram;
   enum class Role { Plain, Display, Input };
   struct Window {
     Hwnd parent = 0;
@@ -141,9 +202,11 @@ class SimDesktop final : public platform::WindowSystem,
     Hwnd document = 0;
     int overReport = 0;
     bool subclassed = false;  // our engine's subclass is on it
+    std::uint64_t made = 0;   // which window this is, whatever its handle
   };
   struct Timer {
     std::function<void()> tick;
+    const SimProgram* owner = nullptr;
     bool enabled = false;
     bool running = false;
     std::int64_t interval = 0, due = 0;  // microseconds
@@ -152,37 +215,46 @@ class SimDesktop final : public platform::WindowSystem,
   std::vector<Hwnd>& SiblingsOf(Hwnd parent);
   Hwnd ChildWithRole(Hwnd document, Role role) const;
   void Note(const std::string& line);
+  // A message to a window, as the window system hands it over.
+  std::intptr_t Dispatch(Hwnd window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
   void HandleChar(Hwnd box, std::uint32_t ch);
   void ClientChar(Hwnd box, std::uint32_t ch);
   bool OfClient(Hwnd window) const;
-  void DeliverPosted();
+  bool Runs(const SimProgram* owner) const;
+  void RunTimers(const SimProgram* only);
+  // One move of the desktop while the client's thread waits.
+  void Meanwhile(const Pause& pause);
 
-  // The channel of our program's hooks to the client.
-  bool Watch(Hwnd box, std::uint32_t number) override;
-  void Unwatch(Hwnd box, std::uint32_t number) override;
-  bool StillWatched(Hwnd box) override;
-  bool DrawNumber(std::uint32_t& number) override;
-  bool Tell(Hwnd box, const inclient::Secret& secret, std::uint64_t serial, const inclient::BoxState& state) override;
-  // Our program's side of a report: claimed from the client, then its
-  // handlers run while the client waits, and the client told they are done.
-  bool TakeReport(Hwnd box, std::uint64_t token);
-  bool RunTakenReport();
+  // What the client's thread serves, sent by our programs (sim_program.cpp)
+  // or by strangers: our engine's calls.
+  bool ClientWatch(Hwnd box, Hwnd controller, std::uint32_t process, std::uint32_t number);
+  void ClientUnwatch(Hwnd box, Hwnd controller, std::uint32_t number);
+  bool ClientWatching(Hwnd box, Hwnd controller);
+  bool ClientTell(Hwnd box, Hwnd controller, const inclient::Secret& secret, std::uint64_t serial,
+                  const inclient::BoxState& state);
+  bool ClientClaim(std::uint64_t token);
+  bool ClientDone(std::uint64_t token);
+  bool ClientWrite(std::uint64_t token, Hwnd window, const char* ansi);
+  bool ClientShowMessage(std::uint64_t token, const std::function<void()>& show);
 
   std::unordered_map<Hwnd, Window> windows_;
   std::vector<Hwnd> topLevel_;
   Hwnd nextHandle_;
+  std::uint64_t made_ = 0;
+  std::vector<std::pair<Hwnd, std::string>> reuse_;  // freed handles to give again, with their class
+  std::map<Hwnd, std::string> goneClass_;
   Hwnd frame_ = 0, mdi_ = 0;
   std::map<std::string, Hwnd> documents_;
   std::vector<std::string> received_;
-  enum class Program { kRunning, kStopped, kEnded };
-  Program program_ = Program::kRunning;
-  std::int64_t stoppedAt_ = 0;
-  Hwnd controller_window_ = 0;  // our program's controller
-  std::vector<std::pair<Hwnd, std::uint64_t>> taken_;  // reports whose handlers have yet to run
   std::unique_ptr<Client> client_;  // our engine in the chat client
-  platform::HookController controller_{*this};
-  std::vector<std::function<void()>> posted_;  // to our program, in order
-  std::mt19937 numbers_{20261214};  // the attach numbers, which nobody else knows
+  std::vector<std::unique_ptr<SimProgram>> programs_;  // ours, in the order started
+  std::uint64_t served_ = 0;
+  int waiting_ = 0;  // waits of the client's thread under way
+  int idle_ = 0;     // moves in a row that changed nothing
+  int keysToGoneBoxes_ = 0;
+  int spins_ = 0;
+  int goneInARow_ = 0;
+  std::int64_t goneAt_ = -1;
   const std::function<void()>* showing_ = nullptr;  // the message box the client shows now
   std::int64_t now_ = 0;         // microseconds
   std::map<int, Timer> timers_;

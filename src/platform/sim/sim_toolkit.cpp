@@ -67,10 +67,12 @@ void SimTextBox::UserType(char32_t ch) {
   }
 }
 
-SimTimer::SimTimer(SimDesktop& desktop, const platform::ControlLayout& layout)
-    : desktop_(desktop), id_(desktop.AddTimer([this] {
-        if (OnTick) OnTick();
-      })),
+SimTimer::SimTimer(SimDesktop& desktop, const SimProgram& program, const platform::ControlLayout& layout)
+    : desktop_(desktop), id_(desktop.AddTimer(
+                             [this] {
+                               if (OnTick) OnTick();
+                             },
+                             &program)),
       interval_(layout.intervalMs / 1000.0) {}
 
 SimTimer::~SimTimer() { desktop_.RemoveTimer(id_); }
@@ -117,13 +119,14 @@ void SimMenu::UserChoose(const std::string& item) {
 
 // ------------------------------------------------------------ form
 
-SimForm::SimForm(SimDesktop& desktop, const platform::FormLayout& layout) : layout_(layout) {
+SimForm::SimForm(SimDesktop& desktop, const SimProgram& program, const platform::FormLayout& layout)
+    : layout_(layout) {
   for (const auto& c : layout.controls) {
     switch (c.kind) {
       case ControlKind::Label: labels_[c.name] = std::make_unique<SimLabel>(*this, c); break;
       case ControlKind::ScrollBar: scrollBars_[c.name] = std::make_unique<SimScrollBar>(*this, c); break;
       case ControlKind::TextBox: textBoxes_[c.name] = std::make_unique<SimTextBox>(*this, c); break;
-      case ControlKind::Timer: timers_[c.name] = std::make_unique<SimTimer>(desktop, c); break;
+      case ControlKind::Timer: timers_[c.name] = std::make_unique<SimTimer>(desktop, program, c); break;
       case ControlKind::Picture: surfaces_[c.name] = std::make_unique<SimSurface>(); break;
       case ControlKind::Line: break;
     }
@@ -163,11 +166,12 @@ void SimForm::End() {
 
 // ------------------------------------------------------------ toolkit, screen, random, dialogs
 
-SimToolkit::SimToolkit(SimDesktop& desktop) : desktop_(desktop) {}
+SimToolkit::SimToolkit(SimDesktop& desktop) : SimToolkit(desktop, desktop.Program()) {}
+SimToolkit::SimToolkit(SimDesktop& desktop, SimProgram& program) : desktop_(desktop), program_(program) {}
 SimToolkit::~SimToolkit() = default;
 
 std::unique_ptr<platform::Form> SimToolkit::CreateForm(const platform::FormLayout& layout) {
-  auto form = std::make_unique<SimForm>(desktop_, layout);
+  auto form = std::make_unique<SimForm>(desktop_, program_, layout);
   lastForm_ = form.get();
   return form;
 }
@@ -212,8 +216,9 @@ std::string SimToolkit::InputBox(const std::string& prompt, const std::string& t
   return answer;
 }
 
+// Shown when the program's turn comes, which may be after this returns.
 void SimToolkit::ShowMessage(const std::string& text) {
-  desktop_.ShowMessage([this, &text] {
+  program_.ShowMessage([this, text] {
     messages_.push_back(text);
     if (whileMessageShown) whileMessageShown();
   });

@@ -78,7 +78,8 @@ class SimTextBox final : public platform::TextBox {
 
 class SimTimer final : public platform::Timer {
  public:
-  SimTimer(SimDesktop& desktop, const platform::ControlLayout& layout);
+  // It runs only while its program does.
+  SimTimer(SimDesktop& desktop, const SimProgram& program, const platform::ControlLayout& layout);
   ~SimTimer() override;
   void SetEnabled(bool enabled) override;
   bool Enabled() const override;
@@ -147,7 +148,7 @@ class SimMenu final : public platform::PopupMenu {
 
 class SimForm final : public platform::Form {
  public:
-  SimForm(SimDesktop& desktop, const platform::FormLayout& layout);
+  SimForm(SimDesktop& desktop, const SimProgram& program, const platform::FormLayout& layout);
 
   SimLabel& LabelNamed(const std::string& name) override { return Find(labels_, name); }
   SimScrollBar& ScrollBarNamed(const std::string& name) override { return Find(scrollBars_, name); }
@@ -197,7 +198,10 @@ class SimToolkit final : public platform::Toolkit,
                          public platform::RandomSource,
                          public platform::Dialogs {
  public:
+  // The toolkit of one program of ours: the desktop's first, or the one
+  // given.
   explicit SimToolkit(SimDesktop& desktop);
+  SimToolkit(SimDesktop& desktop, SimProgram& program);
   ~SimToolkit() override;
 
   std::unique_ptr<platform::Form> CreateForm(const platform::FormLayout& layout) override;
@@ -228,6 +232,7 @@ class SimToolkit final : public platform::Toolkit,
 
  private:
   SimDesktop& desktop_;
+  SimProgram& program_;
   SimForm* lastForm_ = nullptr;
   int pointerX_ = 0, pointerY_ = 0;
   std::map<std::pair<int, int>, std::optional<Colour>> pixels_;

@@ -1,0 +1,250 @@
+#include "platform/sim/sim_program.h"
+
+#include "platform/sim/sim_desktop.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vulser::sim {
+
+using platform::kWmChar;
+using platform::kWmSetText;
+
+SimProgram::SimProgram(SimDesktop& desktop, std::uint32_t process)
+    : desktop_(desktop),
+      process_(process),
+      controllerWindow_(desktop.AddWindow(0, "tovrek-vulser.hook")),
+      numbers_(20261214U + (process - 4242U)) {}
+
+SimProgram::~SimProgram() = default;
+
+// ---------------------------------------------------------------- windows
+
+Hwnd SimProgram::FindWindowA(const char* className) { return desktop_.FindWindowA(className); }
+Hwnd SimProgram::FindWindowExA(Hwnd parent, Hwnd childAfter, const char* className) {
+  return desktop_.FindWindowExA(parent, childAfter, className);
+}
+Hwnd SimProgram::GetWindow(Hwnd window, unsigned command) { return desktop_.GetWindow(window, command); }
+int SimProgram::GetClassNameA(Hwnd window, char* buffer, int size) {
+  return desktop_.GetClassNameA(window, buffer, size);
+}
+std::string SimProgram::ToAnsi(std::string_view utf8) { return desktop_.ToAnsi(utf8); }
+std::string SimProgram::FromAnsi(std::string_view ansi) { return desktop_.FromAnsi(ansi); }
+
+std::intptr_t SimProgram::SendMessageA(Hwnd window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  if (controller_.Reporting() != 0 && computing_ != nullptr && desktop_.OfClient(window)) {
+    if (message == kWmSetText) {
+      const std::uint64_t token = controller_.ReportToken();
+      std::string text = reinterpret_cast<const char*>(lParam);
+      Queue([this, token, window, text](Run& run) {
+        if (!desktop_.ClientWrite(token, window, text.c_str())) run.refused = true;
+      });
+      computing_->lastWrite = window;
+      return 1;
+    }
+    // A key, as a handler types into the client: served by the client's
+    // thread, which may be inside our engine's wait for this very report.
+    // After a write was refused the handler has lost the box: no key.
+    // A key right after a write into the same window goes in the write's
+    // step, while the report is surely still on.
+    if (message == kWmChar) {
+      std::function<void(Run&)> write;
+      if (computing_->lastWrite == window) {
+        write = std::move(computing_->sends.back());
+        computing_->sends.pop_back();
+      }
+      Queue([this, window, wParam, write](Run& run) {
+        if (write) write(run);
+        if (run.refused) return;
+        ++desktop_.served_;
+        desktop_.Dispatch(window, kWmChar, wParam, 0);
+      });
+      return 0;
+    }
+  }
+  return desktop_.Dispatch(window, message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------- hooks
+
+std::unique_ptr<platform::MessageHook> SimProgram::CreateHook(const std::string& name) {
+  return controller_.CreateHook(name);
+}
+
+void SimProgram::ShowMessage(const std::function<void()>& show) {
+  if (controller_.Reporting() == 0 || computing_ == nullptr) return show();
+  const std::uint64_t token = controller_.ReportToken();
+  Queue([this, token, show](Run&) { desktop_.ClientShowMessage(token, show); });
+}
+
+bool SimProgram::Watch(Hwnd box, std::uint32_t number) {
+  if (Ended() || !desktop_.OfClient(box)) return false;
+  return desktop_.ClientWatch(box, controllerWindow_, process_, number);
+}
+
+void SimProgram::Unwatch(Hwnd box, std::uint32_t number) {
+  if (!Ended()) desktop_.ClientUnwatch(box, controllerWindow_, number);
+}
+
+// Asked through the box: only our subclass on it answers.
+bool SimProgram::StillWatched(Hwnd box) {
+  if (!desktop_.IsWindow(box)) return true;
+  return desktop_.windows_.at(box).subclassed && desktop_.ClientWatching(box, controllerWindow_);
+}
+
+bool SimProgram::IsWindow(Hwnd window) { return desktop_.IsWindow(window); }
+
+bool SimProgram::DrawNumber(std::uint32_t& number) {
+  number = static_cast<std::uint32_t>(numbers_());
+  return true;
+}
+
+bool SimProgram::Tell(Hwnd box, const inclient::Secret& secret, std::uint64_t serial,
+                      const inclient::BoxState& state) {
+  if (Ended() || !desktop_.OfClient(box)) return false;
+  if (lateTells > 0) {
+    --lateTells;
+    lateWords_.push_back([this, box, secret, serial, state] { DeliverTell(box, secret, serial, state); });
+    return false;
+  }
+  DeliverTell(box, secret, serial, state);
+  const bool taken = lastTold_;
+  for (auto& word : std::exchange(lateWords_, {})) word();
+  return taken;
+}
+
+void SimProgram::DeliverTell(Hwnd box, const inclient::Secret& secret, std::uint64_t serial,
+                             const inclient::BoxState& state) {
+  lastTold_ = desktop_.ClientTell(box, controllerWindow_, secret, serial, state);
+  if (told) told(box, serial, state, lastTold_);
+}
+
+bool SimProgram::Confirm(Hwnd box, std::uint32_t number, const inclient::Secret& secret) {
+  return Running() && desktop_.IsWindow(controllerWindow_) && controller_.Confirm(box, number, secret);
+}
+
+void SimProgram::PostFaded(Hwnd box) {
+  posted_.push_back([this, box] { controller_.OnFadedInPlace(box); });
+}
+
+void SimProgram::TakePosted() {
+  if (!Running()) return;
+  for (auto& message : std::exchange(posted_, {})) message();
+}
+
+// ---------------------------------------------------------------- process
+
+void SimProgram::Stop() {
+  if (!Running()) return;
+  state_ = State::kStopped;
+  stoppedAt_ = desktop_.NowMicros();
+}
+
+void SimProgram::Continue() {
+  if (state_ == State::kStopped) state_ = State::kRunning;
+}
+
+void SimProgram::End() {
+  if (Ended()) return;
+  state_ = State::kEnded;
+  inbox_.clear();
+  running_.clear();
+  posted_.clear();
+  lateWords_.clear();
+  desktop_.RemoveWindow(controllerWindow_);
+}
+
+void SimProgram::CloseControllerWindow() { desktop_.RemoveWindow(controllerWindow_); }
+
+bool SimProgram::Hung() const {
+  return state_ == State::kStopped && desktop_.NowMicros() - stoppedAt_ >= 5'000'000;
+}
+
+// ---------------------------------------------------------------- steps
+
+std::shared_ptr<SimProgram::Reply> SimProgram::Receive(Hwnd box, std::uint64_t token) {
+  auto reply = std::make_shared<Reply>();
+  inbox_.push_back({false, box, token, false, reply});
+  return reply;
+}
+
+std::shared_ptr<SimProgram::Reply> SimProgram::ReceiveProbe() {
+  auto reply = std::make_shared<Reply>();
+  inbox_.push_back({true, 0, 0, false, reply});
+  return reply;
+}
+
+bool SimProgram::CanStep() const {
+  if (!Running()) return false;
+  if (!inbox_.empty()) return true;
+  return !running_.empty() && !running_.back()->sending && !running_.back()->sends.empty();
+}
+
+bool SimProgram::Step() {
+  if (!Running()) return false;
+  if (inbox_.empty()) return SendNext();
+  Incoming message = std::move(inbox_.front());
+  inbox_.pop_front();
+  return Take(message);
+}
+
+void SimProgram::Answer(const Incoming& message, inclient::Answer answer) {
+  if (message.reply == nullptr || !message.reply->waiting) return;
+  message.reply->answered = true;
+  message.reply->answer = answer;
+}
+
+// As our program's window does with a report: it claims it from the
+// client, answers, then runs our handlers; a report it cannot claim (made
+// up, or one the client gave up on) it answers "refused" and leaves alone.
+bool SimProgram::Take(Incoming& message) {
+  if (message.probe) {
+    Answer(message, inclient::Answer::kTaken);
+    return true;
+  }
+  if (!message.claimed) {
+    if (lostClaims > 0) {
+      --lostClaims;
+      Answer(message, inclient::Answer::kRefused);
+    } else if (!desktop_.ClientClaim(message.token)) {
+      Answer(message, inclient::Answer::kRefused);
+    } else {
+      if (message.reply != nullptr && !message.reply->waiting) ++lateClaimsGranted;
+      message.claimed = true;
+      inbox_.push_front(std::move(message));  // the answer is its next step
+    }
+    return true;
+  }
+  Answer(message, inclient::Answer::kTaken);
+  auto run = std::make_shared<Run>();
+  run->box = message.box;
+  run->token = message.token;
+  const auto outer = std::exchange(computing_, run);
+  controller_.OnReport(message.box, message.token);
+  computing_ = outer;
+  const std::uint64_t token = message.token;
+  run->sends.push_back([this, token](Run&) { desktop_.ClientDone(token); });
+  if (!Ended()) running_.push_back(run);
+  return true;
+}
+
+bool SimProgram::SendNext() {
+  if (running_.empty() || running_.back()->sending) return false;
+  const auto run = running_.back();
+  auto send = std::move(run->sends.front());
+  run->sends.pop_front();
+  run->sending = true;
+  send(*run);
+  run->sending = false;
+  // Reports nested in this send (its key's) are over by now, or are the
+  // innermost still.
+  if (run->sends.empty()) running_.erase(std::remove(running_.begin(), running_.end(), run), running_.end());
+  return true;
+}
+
+void SimProgram::Queue(std::function<void(Run&)> send) {
+  computing_->sends.push_back(std::move(send));
+  computing_->lastWrite = 0;
+}
+
+}  // namespace vulser::sim
