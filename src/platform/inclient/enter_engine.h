@@ -18,58 +18,11 @@
 // Plain C++ with no system types, no allocation of its own and nothing
 // thrown, so that the hook DLL runs it inside the client and the in-memory
 // desktop runs the very same decisions. The platform is the template's
-// `Port`, which does what needs the system:
-//
-//   struct Port {
-//     struct Handles;  // what it opens for a watcher (its process)
-//     struct BoxData;  // what it keeps of a box it subclassed
-//     // Numbers nobody else can guess.
-//     bool DrawSecret(Secret&);
-//     bool DrawToken(std::uint64_t&);
-//     // Asks the controller whether it asked for this attach, handing it
-//     // the watcher's secret; only our program can say yes.
-//     bool Confirm(Window controller, Window box, std::uint32_t number, const Secret&);
-//     // The watcher's program, still running.
-//     bool OpenWatcher(Window controller, std::uint32_t process, Handles&);
-//     void CloseWatcher(Handles&);
-//     bool OwnerGone(const Handles&);
-//     // Our subclass put on the box (once more, on top, when the one we
-//     // put there no longer gets its messages; never on top of one of
-//     // ours); whether the newest we put there still gets them; whether a
-//     // window still exists.
-//     bool Subclass(Window box, BoxData&);
-//     bool StillSubclassed(Window box, const BoxData&);
-//     bool IsWindow(Window);
-//     // The box's first character, and its whole text as UTF-8 (at most
-//     // kMaxFadedLine characters: longer is kTooLong) into `Port::Text`;
-//     // a text written into a box, from UTF-8.
-//     char FirstChar(Window box);
-//     ReadResult ReadBox(Window box, Text&);
-//     void WriteBox(Window box, std::string_view utf8);
-//     // Into a window of this thread, the 8-bit text our program sent;
-//     // whether the window is of this thread.
-//     bool OwnWindow(Window);
-//     void SetText(Window, const char* ansi);
-//     // The report sent, taking at most `waitMs` (our program claims it
-//     // meanwhile, through Claim); one step of the wait for the handlers'
-//     // end, serving what our program sends meanwhile (Done among it).
-//     Answer SendReport(const Watcher&, std::uint64_t token, Window box, unsigned waitMs);
-//     WaitStep Wait(const Watcher&, unsigned waitMs);
-//     // Whether the program answers at all: a hung test, a probe.
-//     bool Hung(const Watcher&);
-//     bool Probe(const Watcher&, unsigned waitMs);
-//     // Tells the program, not waited for, that its line was faded here.
-//     void PostFaded(const Watcher&, Window box);
-//     // A millisecond count that may wrap; the message box; one event of
-//     // an Enter, for the record of tests.
-//     std::uint32_t Now();
-//     void ShowMessage(Window box, const wchar_t* title, const wchar_t* text);
-//     void Trace(const char* event);
-//   };
+// `Port` (enter_port.h), which does what needs the system.
 #pragma once
 
 #include "fade/auto_fade.h"
-#include "platform/inclient/box_state.h"
+#include "platform/inclient/enter_port.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -77,61 +30,7 @@
 
 namespace vulser::inclient {
 
-// A window handle's value.
-using Window = std::uint64_t;
-
-// How long the client waits on us. The reports of one Enter must be taken
-// within kTakeReportMs in all; then the client waits until the handlers are
-// done, while our program lives and keeps taking messages (checked every
-// kHungPollMs), for kReportLimitMs at the most, not counting the time the
-// user reads a message box the handlers asked for. A program that did not
-// take a report in time is frozen to the client: its later Enters are
-// reported only if it answers a probe within kFrozenProbeMs.
-inline constexpr unsigned kTakeReportMs = 2000;
-inline constexpr unsigned kReportLimitMs = 5000;
-inline constexpr unsigned kHungPollMs = 100;
-inline constexpr unsigned kFrozenProbeMs = 200;
-
-// The longest line faded in the client, in characters: the room's input
-// box takes 92 from the keyboard; this leaves room for text that other
-// programs put there. A longer line goes out as typed.
-inline constexpr std::size_t kMaxFadedLine = 1024;
-
-// More programs of ours than will ever watch one box, and more boxes than
-// one thread of the client will ever show.
-inline constexpr int kMaxWatchers = 4;
-inline constexpr int kMaxBoxes = 32;
-
-enum class ReadResult { kRead, kTooLong, kFailed };
-// What the program answered to a report: it took it, it said no, or it gave
-// no answer in time. Only a claim makes a report taken, whatever the answer.
-enum class Answer { kTaken, kRefused, kNoAnswer };
-// One step of the wait for a report's end: the program is gone (or the
-// wait failed), the step's time ran out, or a message sent to the client's
-// thread was served.
-enum class WaitStep { kGone, kTimeout, kServed };
-// What reaches a box: its Enter, or anything else. Its last message is
-// nothing special: anyone can send it, and the box lives on. The box is gone
-// when the window system says so.
-enum class Message { kEnter, kOther };
-
-template <class Handles>
-struct Watcher {
-  Window controller = 0;  // 0: a free slot
-  std::uint32_t process = 0;
-  std::uint32_t number = 0;  // of the attach: a detach must carry it
-  std::uint32_t order = 0;   // when it attached: the newest hears the Enter first
-  bool active = false;       // false once detached; the slot is cleared when the box is quiet
-  bool frozen = false;       // took no report in time: probed before the next one
-  bool faded = false;        // its line was faded here: it hears of it once the box has the Enter
-  bool told = false;         // its program has said what it wants here
-  Secret secret{};           // given to its program alone
-  std::uint64_t serial = 0;  // of what its program said last
-  BoxState state{};
-  Handles handles{};
-};
-
-template <class Port>
+template <EnterPort Port>
 class EnterEngine {
  public:
   using Watcher = inclient::Watcher<typename Port::Handles>;

@@ -73,6 +73,7 @@ struct ClientPort {
   // Drawn at random in the client: here a sequence nobody can count on.
   std::mt19937_64 random{0x7665727365ULL};
 };
+static_assert(inclient::EnterPort<ClientPort>);
 
 class SimDesktop::Client {
  public:

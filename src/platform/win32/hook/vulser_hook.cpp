@@ -262,6 +262,7 @@ struct Win32Port {
   void Trace(const char* event) { ::Trace(event); }
 };
 
+static_assert(inclient::EnterPort<Win32Port>);
 using Engine = inclient::EnterEngine<Win32Port>;
 
 // One engine for each thread of the client that has boxes of ours: more
