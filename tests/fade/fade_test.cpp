@@ -178,7 +178,7 @@ TEST(Fade, DealingPassesLetEventsRun) {
 }
 
 // The engine takes the components it is given as they are: the hook DLL
-// fades with the swatches another process published.
+// fades with the swatches another process told it.
 TEST(Fade, ComponentsOutOfRangeAreTakenAsTheNearestEnd) {
   const auto faded = [](std::span<const RgbTriple> colours) {
     std::string out(FadeBytes(colours.size(), "abcdefgh", false), '\0');
