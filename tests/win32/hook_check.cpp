@@ -357,26 +357,42 @@ int StrangerAttach() {
   return answer == static_cast<DWORD_PTR>(vulser::hookdll::kWatching) ? 1 : 0;
 }
 
-// This program copied to a folder of its own and run as a stranger: the
-// exit code it gave, or -1.
-long RunStrangerCopy() {
+// This program copied to the temporary folder, a folder not ours, and
+// started there with these arguments: the copy's path, or empty when it did
+// not start. The caller closes the handles and deletes the copy.
+std::wstring StartCopy(const std::wstring& name, const std::vector<std::wstring>& arguments,
+                       PROCESS_INFORMATION& started) {
   wchar_t self[MAX_PATH] = {}, folder[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   GetTempPathW(MAX_PATH, folder);
-  const std::wstring copy =
-      std::wstring(folder) + L"vulser-stranger-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
-  if (!CopyFileW(self, copy.c_str(), FALSE)) return -1;
-  PROCESS_INFORMATION pi{};
-  DWORD code = 0;
-  const bool ran = vulser::real::StartProcess(copy, {L"--stranger-attach"}, pi);
-  if (ran) {
-    WaitForSingleObject(pi.hProcess, 60000);
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-  }
+  const std::wstring copy = std::wstring(folder) + name + std::to_wstring(GetCurrentProcessId()) + L".exe";
+  if (!CopyFileW(self, copy.c_str(), FALSE)) return L"";
+  if (vulser::real::StartProcess(copy, arguments, started)) return copy;
   DeleteFileW(copy.c_str());
-  return ran ? static_cast<long>(code) : -1;
+  return L"";
+}
+
+// Ends a started program if it still runs, and lets its handles go.
+void EndStarted(PROCESS_INFORMATION& started) {
+  if (started.hProcess == nullptr) return;
+  TerminateProcess(started.hProcess, 1);
+  WaitForSingleObject(started.hProcess, 30000);
+  CloseHandle(started.hProcess);
+  CloseHandle(started.hThread);
+  started = PROCESS_INFORMATION{};
+}
+
+// This program copied to a folder of its own and run with these arguments:
+// the exit code it gave, or -1 when it did not start or end.
+long RunCopy(const std::wstring& name, const std::vector<std::wstring>& arguments) {
+  PROCESS_INFORMATION pi{};
+  const std::wstring copy = StartCopy(name, arguments, pi);
+  if (copy.empty()) return -1;
+  DWORD code = 0;
+  const bool ended = WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0 && GetExitCodeProcess(pi.hProcess, &code);
+  EndStarted(pi);
+  DeleteFileW(copy.c_str());
+  return ended ? static_cast<long>(code) : -1;
 }
 
 // Another program asks the DLL for a message box in the client (with no
@@ -387,7 +403,7 @@ long RunStrangerCopy() {
 // ours, asks it to watch the box. Nothing shows, the client lives on, and
 // our hooks go on working.
 void CheckStrangers(Driver& client) {
-  const long stranger = RunStrangerCopy();
+  const long stranger = RunCopy(L"vulser-stranger-", {L"--stranger-attach"});
   Check(stranger == 3, "a controller run from another folder is refused as not ours, got " + std::to_string(stranger));
   Owner owner = StartOwner("both");
   const HWND service = vulser::hookdll::ServiceWindow(GetWindowThreadProcessId(RoomBox(), nullptr));
@@ -461,31 +477,6 @@ void CheckSecondStart(Driver& client) {
   Check(!first.Ended(), "the first toolbar runs on");
 }
 
-// This program copied to the temporary folder, a folder not ours, and
-// started there with these arguments: the copy's path, or empty when it did
-// not start. The caller closes the handles and deletes the copy.
-std::wstring StartCopy(const std::wstring& name, const std::vector<std::wstring>& arguments,
-                       PROCESS_INFORMATION& started) {
-  wchar_t self[MAX_PATH] = {}, folder[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  GetTempPathW(MAX_PATH, folder);
-  const std::wstring copy = std::wstring(folder) + name + std::to_wstring(GetCurrentProcessId()) + L".exe";
-  if (!CopyFileW(self, copy.c_str(), FALSE)) return L"";
-  if (vulser::real::StartProcess(copy, arguments, started)) return copy;
-  DeleteFileW(copy.c_str());
-  return L"";
-}
-
-// Ends a started program if it still runs, and lets its handles go.
-void EndStarted(PROCESS_INFORMATION& started) {
-  if (started.hProcess == nullptr) return;
-  TerminateProcess(started.hProcess, 1);
-  WaitForSingleObject(started.hProcess, 30000);
-  CloseHandle(started.hProcess);
-  CloseHandle(started.hThread);
-  started = PROCESS_INFORMATION{};
-}
-
 // Run from a copy of this program in another folder: a stranger that
 // rewrites what the loader keeps in its memory about its program (the main
 // module's names, and the process's image path) to the path given, our
@@ -529,17 +520,10 @@ int PosingAttach() {
 // A stranger whose loader entry names our program in our folder asks the
 // DLL to watch the room's box: refused as not ours.
 void CheckPosingStranger() {
-  PROCESS_INFORMATION pi{};
-  const std::wstring copy =
-      StartCopy(L"vulser-posing-", {L"--posing-attach", vulser::win32::BesideExecutable(L"vulser.exe")}, pi);
-  DWORD code = 0;
-  const bool ran = !copy.empty() && WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0 &&
-                   GetExitCodeProcess(pi.hProcess, &code);
-  EndStarted(pi);
-  if (!copy.empty()) DeleteFileW(copy.c_str());
-  const std::string got = ", got " + (ran ? std::to_string(code) : std::string("no exit"));
-  Check(ran && code != 4, "the stranger rewrites its loader entry" + got);
-  Check(ran && code == 3, "a stranger whose loader entry names our program is refused as not ours" + got);
+  const long code = RunCopy(L"vulser-posing-", {L"--posing-attach", vulser::win32::BesideExecutable(L"vulser.exe")});
+  const std::string got = ", got " + std::to_string(code);
+  Check(code >= 0 && code != 4, "the stranger rewrites its loader entry" + got);
+  Check(code == 3, "a stranger whose loader entry names our program is refused as not ours" + got);
 }
 
 LRESULT CALLBACK SquatterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
