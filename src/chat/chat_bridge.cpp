@@ -64,12 +64,12 @@ void ChatBridge::SendChatLine(std::string_view text) {
   const std::string typed = GetBoxText(box);
   if (typed.empty()) {
     SetBoxText(box, text);
-    windows_.SendMessageA(box, kWmChar, 13, 0);
+    windows_.SendMessageA(box, kWmChar, platform::kEnterChar, 0);
     return;
   }
   SetBoxText(box, "");
   SetBoxText(box, text);
-  windows_.SendMessageA(box, kWmChar, 13, 0);
+  windows_.SendMessageA(box, kWmChar, platform::kEnterChar, 0);
   PauseWithEvents(0.3);
   // The same box as before the pause: if the room closed meanwhile, this
   // goes nowhere.

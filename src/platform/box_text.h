@@ -1,5 +1,6 @@
-// Reading a chat box's text whole, in any code page: the one rule that the
-// chat bridge (from our program) and the hook DLL (inside the client) share.
+// A chat box's text in any code page: the rules that the chat bridge (from
+// our program) and the hook DLL (inside the client) share for reading it
+// whole and for writing it one character for each of ours.
 #pragma once
 
 #include <algorithm>
@@ -20,5 +21,22 @@ constexpr std::intptr_t BoxTextLength(std::intptr_t wide, std::intptr_t own) { r
 // lends an ANSI box as many bytes as the wide buffer has units, and a
 // double-byte code page takes two bytes a character.
 constexpr std::size_t BoxTextBuffer(std::size_t length) { return length * 2 + 1; }
+
+// Text on its way into a box, in UTF-16 units, made one unit for each
+// character, in place, as every code page of Windows takes one character
+// for a unit: so a fade keeps one character under each tag. A character
+// outside the Basic Multilingual Plane (a surrogate pair, which no ANSI
+// code page holds) becomes one "?". Returns the units kept.
+template <class Unit>
+std::size_t OneUnitEach(Unit* units, std::size_t n) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool pair = units[i] >= 0xD800 && units[i] < 0xDC00 && i + 1 < n && units[i + 1] >= 0xDC00 &&
+                      units[i + 1] < 0xE000;
+    units[kept++] = pair ? Unit('?') : units[i];
+    i += pair ? 1 : 0;
+  }
+  return kept;
+}
 
 }  // namespace vulser::platform

@@ -114,7 +114,7 @@ void Vulse::OnPickTick(int swatch) {
   platform::Screen& screen = services_.screen;
   int x = 0, y = 0;
   if (!screen.GetCursorPos(x, y)) return;
-  const platform::Hwnd desktop = services_.windows.FindWindowA("#32769");
+  const platform::Hwnd desktop = services_.windows.FindWindowA(platform::kDesktopClass);
   const std::uintptr_t dc = screen.GetDC(desktop);
   if (dc == 0) return;
   // A pixel that cannot be read leaves the swatch as it was for this tick.
@@ -155,7 +155,7 @@ std::vector<Colour> Vulse::FadeColours() {
 }
 
 bool Vulse::OnLineKey(std::uint32_t ch) {
-  if (ch != 13) return false;
+  if (ch != platform::kEnterChar) return false;
   const std::vector<Colour> colours = FadeColours();
   platform::TextBox& line = form_->TextBoxNamed("Text1");
   const std::string html = FadeN(colours, line.Text(), false, [this] { DoEvents(); });

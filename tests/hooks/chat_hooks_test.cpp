@@ -38,7 +38,7 @@ struct HooksFixture : ::testing::Test {
   }
   void Type(const std::string& line) {
     for (unsigned char c : line) desktop.SendMessageA(box, platform::kWmChar, c, 0);
-    desktop.SendMessageA(box, platform::kWmChar, 13, 0);
+    desktop.SendMessageA(box, platform::kWmChar, platform::kEnterChar, 0);
   }
 };
 

@@ -73,7 +73,7 @@ struct Desk {
     const platform::Hwnd box = Box();
     desktop.SetText(box, line);
     const double start = NowMs();
-    desktop.SendMessageA(box, platform::kWmChar, 13, 0);
+    desktop.SendMessageA(box, platform::kWmChar, platform::kEnterChar, 0);
     held = NowMs() - start;
     return events;
   }
@@ -348,7 +348,7 @@ TEST(EnginePaths, UntilOurProgramHasSaidEveryEnterIsReported) {
   for (const auto& c : cases) {
     events.clear();
     desktop.SetText(box, c.line);
-    desktop.SendMessageA(box, platform::kWmChar, 13, 0);
+    desktop.SendMessageA(box, platform::kWmChar, platform::kEnterChar, 0);
     EXPECT_EQ(events, c.events) << c.line;
     EXPECT_EQ(desktop.Received().back(), c.sent) << c.line;
   }

@@ -4,7 +4,7 @@
 // other programs' requests can do, and a randomized run of all of it.
 #include "hooks/chat_hooks.h"
 #include "memory_store.h"
-#include "platform/inclient/enter_engine.h"
+#include "enter/engine.h"
 #include "platform/sim/cp1252.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_toolkit.h"
@@ -105,9 +105,9 @@ TEST(InClient, AStoppedProgramCostsTheClientOneWaitThenNone) {
 // gave our program: a stranger's word (auto-fade on, in red) changes nothing.
 TEST(InClient, OnlyOurProgramSaysWhatItWantsOfABox) {
   Client c;
-  inclient::BoxState red{inclient::kFadeInPlace, {}};
+  enter::BoxState red{enter::kFadeInPlace, {}};
   red.swatches.fill({255, 0, 0});
-  for (const inclient::Secret guess : {inclient::Secret{}, inclient::Secret{1, 2}, inclient::Secret{~0ULL, ~0ULL}}) {
+  for (const enter::Secret guess : {enter::Secret{}, enter::Secret{1, 2}, enter::Secret{~0ULL, ~0ULL}}) {
     EXPECT_FALSE(c.desktop.StrangerTell(c.box, guess, red));
   }
   EXPECT_EQ(c.Type("plain\r"), (std::vector<std::string>{"enter", "box had the Enter"}));
@@ -314,7 +314,7 @@ struct RandomRun {
         c.desktop.StrangerShowMessage(strange());
         break;
       case 5: {
-        inclient::BoxState red{inclient::kFadeInPlace, {}};
+        enter::BoxState red{enter::kFadeInPlace, {}};
         red.swatches.fill({255, 0, 0});
         c.desktop.StrangerTell(box, {strange(), strange()}, red);
         c.desktop.StrangerClaim(strange());

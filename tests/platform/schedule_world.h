@@ -85,7 +85,7 @@ struct Ours {
     const Hwnd box = TopBox();
     if (app->Chat().GetBoxText(box) != "/nest") return;
     app->Chat().SetBoxText(box, "/two");
-    program.SendMessageA(box, platform::kWmChar, 13, 0);
+    program.SendMessageA(box, platform::kWmChar, platform::kEnterChar, 0);
   }
   bool Live() const { return !program.Ended(); }
 
@@ -170,8 +170,8 @@ class World {
   Ours& Start(sim::SimProgram& program) {
     ours_.push_back(std::make_unique<Ours>(desktop_, program, store_));
     Ours& o = *ours_.back();
-    program.told = [this](Hwnd box, std::uint64_t, const inclient::BoxState& state, bool) {
-      if ((state.wants & inclient::kFadeInPlace) == 0) return;
+    program.told = [this](Hwnd box, std::uint64_t, const enter::BoxState& state, bool) {
+      if ((state.wants & enter::kFadeInPlace) == 0) return;
       auto& told = told_[box];
       if (std::find(told.begin(), told.end(), state.swatches) == told.end()) told.push_back(state.swatches);
     };
@@ -523,7 +523,7 @@ class World {
         desktop_.StrangerShowMessage(random_());
         return;
       case 4: {
-        inclient::BoxState red{inclient::kFadeInPlace, {}};
+        enter::BoxState red{enter::kFadeInPlace, {}};
         red.swatches.fill({255, 0, 0});
         desktop_.StrangerTell(box, {random_(), random_()}, red);
         desktop_.StrangerClaim(random_());
@@ -553,7 +553,7 @@ class World {
     events_.clear();
     if (paste) {
       desktop_.SetText(typingBox_, line);
-      desktop_.SendMessageA(typingBox_, platform::kWmChar, 13, 0);
+      desktop_.SendMessageA(typingBox_, platform::kWmChar, platform::kEnterChar, 0);
     } else {
       for (const unsigned char c : line + "\r") {
         desktop_.SendMessageA(typingBox_, platform::kWmChar, c, 0);

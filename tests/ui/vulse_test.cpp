@@ -114,8 +114,8 @@ TEST_F(VulseFixture, EnterTakenDuringTheSendPauseSendsTheLineAgain) {
   app.Start();
   auto& line = form.TextBoxNamed("Text1");
   line.UserType('x');
-  desktop.At(desktop.Now() + 0.1, [&] { line.UserType(13); });
-  line.UserType(13);
+  desktop.At(desktop.Now() + 0.1, [&] { line.UserType(platform::kEnterChar); });
+  line.UserType(platform::kEnterChar);
   EXPECT_EQ(desktop.Received().size(), 3U) << "load line, then the line twice";
   EXPECT_EQ(line.Text(), "");
 }

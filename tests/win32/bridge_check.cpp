@@ -30,7 +30,7 @@ LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     for (const char* c = text; *c != '\0'; c = CharNextExA(static_cast<WORD>(GetACP()), c, 0)) ++characters;
     return characters;
   }
-  if (message == WM_CHAR && wParam == 13) {
+  if (message == WM_CHAR && wParam == vulser::platform::kEnterChar) {
     char text[4096] = {};
     GetWindowTextA(hwnd, text, sizeof text);
     if (text[0] != '\0') {
@@ -109,7 +109,7 @@ int Run(unsigned wantedCodePage) {
   vulser::win32::Win32EventLoop events;
   vulser::chat::ChatBridge chat(windows, events);
   Check(chat.FindChatRoom() == 0, "no client, no room");
-  Check(windows.FindWindowA("#32769") == reinterpret_cast<vulser::platform::Hwnd>(GetDesktopWindow()),
+  Check(windows.FindWindowA(vulser::platform::kDesktopClass) == reinterpret_cast<vulser::platform::Hwnd>(GetDesktopWindow()),
         "the desktop window, found by its class");
 
   HWND frame = CreateWindowExA(0, "AOL Frame25", "client", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,

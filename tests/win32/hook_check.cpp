@@ -6,7 +6,7 @@
 #include "check.h"
 #include "hook_owner.h"
 #include "platform/chat_client_classes.h"
-#include "platform/inclient/enter_engine.h"
+#include "enter/engine.h"
 #include "platform/win32/hook/hook_protocol.h"
 #include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_hooks.h"
@@ -323,7 +323,7 @@ void CheckSpellings() {
     const DWORD id = GetProcessId(static_cast<HANDLE>(app.Process()));
     const HWND box = RoomBox();
     Check(WaitUntil([&] {
-            for (HWND c : vulser::real::WindowsOf(id, vulser::hookdll::kControllerClass, vulser::real::Among::MessageOnly)) {
+            for (HWND c : vulser::real::WindowsOf(id, vulser::hookdll::kControllerClassW.data(), vulser::real::Among::MessageOnly)) {
               if (Watching(box, c)) return true;
             }
             return false;
@@ -340,7 +340,7 @@ int StrangerAttach() {
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = vulser::hookdll::kControllerClass;
+  wc.lpszClassName = vulser::hookdll::kControllerClassW.data();
   RegisterClassW(&wc);
   const HWND controller = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                           wc.hInstance, nullptr);
@@ -628,7 +628,7 @@ int StrangersOnly() {
 // often than a box has room for watchers: each new one is watched all the
 // same, as those of ended programs give up their place.
 void CheckRestartsWithoutEnter() {
-  for (int round = 1; round <= 2 * vulser::inclient::kMaxWatchers; ++round) {
+  for (int round = 1; round <= 2 * vulser::enter::kMaxWatchers; ++round) {
     Owner owner = StartOwner("quiet");
     Check(owner.process.hProcess != nullptr, "start " + std::to_string(round) + " with no Enter since the last: watched");
     EndOwner(owner);
@@ -688,11 +688,11 @@ void CheckStrangersWords(Driver& client) {
   const HWND service = ServiceWindow(GetWindowThreadProcessId(box, nullptr));
   Check(service != nullptr, "the DLL's service window in the client");
   TellRequest red{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(box), {}, ~0ULL,
-                  {vulser::inclient::kFadeInPlace, {}}};
+                  {vulser::enter::kFadeInPlace, {}}};
   red.state.swatches.fill({255, 0, 0});
   int taken = 0;
   for (int i = 0; i < 200; ++i) {
-    red.secret = i == 0 ? vulser::inclient::Secret{} : vulser::inclient::Secret{guess(), guess()};
+    red.secret = i == 0 ? vulser::enter::Secret{} : vulser::enter::Secret{guess(), guess()};
     taken += send(service, kTellData, &red, sizeof red) == kToldTaken;
   }
   Check(taken == 0, "a stranger's word of what our program wants is refused, " + std::to_string(taken) + " taken");

@@ -177,7 +177,7 @@ bool Watching(HWND box, HWND controller) {
 }
 
 HWND ControllerOf(const Owner& owner) {
-  const auto found = real::WindowsOf(owner.process.dwProcessId, hookdll::kControllerClass, real::Among::MessageOnly);
+  const auto found = real::WindowsOf(owner.process.dwProcessId, hookdll::kControllerClassW.data(), real::Among::MessageOnly);
   return found.empty() ? nullptr : found.front();
 }
 

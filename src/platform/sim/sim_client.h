@@ -3,7 +3,7 @@
 // beside it, and the simulated clock. Only the desktop's own files use it.
 #pragma once
 
-#include "platform/inclient/enter_engine.h"
+#include "enter/engine.h"
 #include "platform/sim/sim_desktop.h"
 
 #include <random>
@@ -19,7 +19,7 @@ struct ClientPort {
     std::uint32_t process = 0;
   };
   struct BoxData {};
-  using Watcher = inclient::Watcher<Handles>;
+  using Watcher = enter::Watcher<Handles>;
   class Text {
    public:
     explicit Text(ClientPort& port) : port_(port) {}
@@ -32,28 +32,28 @@ struct ClientPort {
     std::string text_;
   };
 
-  bool DrawSecret(inclient::Secret& secret);
+  bool DrawSecret(enter::Secret& secret);
   bool DrawToken(std::uint64_t& token);
-  bool Confirm(inclient::Window controller, inclient::Window box, std::uint32_t number,
-               const inclient::Secret& secret);
-  bool OpenWatcher(inclient::Window controller, std::uint32_t process, Handles& handles);
+  bool Confirm(enter::Window controller, enter::Window box, std::uint32_t number,
+               const enter::Secret& secret);
+  bool OpenWatcher(enter::Window controller, std::uint32_t process, Handles& handles);
   void CloseWatcher(Handles&) {}
   bool OwnerGone(const Handles& handles);
-  bool Subclass(inclient::Window box, BoxData&);
-  bool StillSubclassed(inclient::Window box, const BoxData&);
-  bool IsWindow(inclient::Window window);
-  char FirstChar(inclient::Window box);
-  inclient::ReadResult ReadBox(inclient::Window box, Text& out);
-  void WriteBox(inclient::Window box, std::string_view utf8);
-  bool OwnWindow(inclient::Window window);
-  void SetText(inclient::Window window, const char* ansi);
-  inclient::Answer SendReport(const Watcher& w, std::uint64_t token, inclient::Window box, unsigned waitMs);
-  inclient::WaitStep Wait(const Watcher& w, unsigned waitMs);
+  bool Subclass(enter::Window box, BoxData&);
+  bool StillSubclassed(enter::Window box, const BoxData&);
+  bool IsWindow(enter::Window window);
+  char FirstChar(enter::Window box);
+  enter::ReadResult ReadBox(enter::Window box, Text& out);
+  void WriteBox(enter::Window box, std::string_view utf8);
+  bool OwnWindow(enter::Window window);
+  void SetText(enter::Window window, const char* ansi);
+  enter::Answer SendReport(const Watcher& w, std::uint64_t token, enter::Window box, unsigned waitMs);
+  enter::WaitStep Wait(const Watcher& w, unsigned waitMs);
   bool Hung(const Watcher& w);
   bool Probe(const Watcher& w, unsigned waitMs);
-  void PostFaded(const Watcher& w, inclient::Window box);
+  void PostFaded(const Watcher& w, enter::Window box);
   std::uint32_t Now();
-  void ShowMessage(inclient::Window box, const wchar_t* title, const wchar_t* text);
+  void ShowMessage(enter::Window box, const wchar_t* title, const wchar_t* text);
   void Trace(const char* event);
 
   // One wait of the client's thread on our program, from start to end.
@@ -73,12 +73,12 @@ struct ClientPort {
   // Drawn at random in the client: here a sequence nobody can count on.
   std::mt19937_64 random{0x7665727365ULL};
 };
-static_assert(inclient::EnterPort<ClientPort>);
+static_assert(enter::EnterPort<ClientPort>);
 
 class SimDesktop::Client {
  public:
   explicit Client(SimDesktop& desktop) { engine.port().d = &desktop; }
-  inclient::EnterEngine<ClientPort> engine;
+  enter::EnterEngine<ClientPort> engine;
 };
 
 }  // namespace vulser::sim

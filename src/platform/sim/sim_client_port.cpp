@@ -7,9 +7,9 @@
 
 namespace vulser::sim {
 
-using inclient::Answer;
-using inclient::WaitStep;
-using inclient::Window;
+using enter::Answer;
+using enter::WaitStep;
+using enter::Window;
 
 namespace {
 
@@ -28,7 +28,7 @@ char* ClientPort::Text::Reserve(std::size_t bytes) {
   return text_.data();
 }
 
-bool ClientPort::DrawSecret(inclient::Secret& secret) {
+bool ClientPort::DrawSecret(enter::Secret& secret) {
   if (d->failedDraws > 0) return --d->failedDraws, false;
   secret = {random(), random()};
   return true;
@@ -41,7 +41,7 @@ bool ClientPort::DrawToken(std::uint64_t& token) {
 }
 
 // Only the program whose controller it is can say that it asked.
-bool ClientPort::Confirm(Window controller, Window box, std::uint32_t number, const inclient::Secret& secret) {
+bool ClientPort::Confirm(Window controller, Window box, std::uint32_t number, const enter::Secret& secret) {
   SimProgram* program = d->ProgramAt(H(controller));
   return program != nullptr && program->Confirm(H(box), number, secret);
 }
@@ -79,12 +79,12 @@ char ClientPort::FirstChar(Window box) {
   return text.empty() ? '\0' : text[0];
 }
 
-inclient::ReadResult ClientPort::ReadBox(Window box, Text& out) {
-  if (d->failedReads > 0) return --d->failedReads, inclient::ReadResult::kFailed;
+enter::ReadResult ClientPort::ReadBox(Window box, Text& out) {
+  if (d->failedReads > 0) return --d->failedReads, enter::ReadResult::kFailed;
   const std::string bytes = d->Text(H(box));
-  if (bytes.size() > inclient::kMaxFadedLine) return inclient::ReadResult::kTooLong;
+  if (bytes.size() > enter::kMaxFadedLine) return enter::ReadResult::kTooLong;
   out.Value() = Cp1252ToUtf8(bytes);
-  return inclient::ReadResult::kRead;
+  return enter::ReadResult::kRead;
 }
 
 void ClientPort::WriteBox(Window box, std::string_view utf8) { d->SetText(H(box), Utf8ToCp1252(utf8)); }
@@ -180,7 +180,7 @@ void SimDesktop::HandleChar(Hwnd box, std::uint32_t ch) {
   auto* record = windows_.at(box).subclassed ? client_->engine.Find(box) : nullptr;
   if (record == nullptr) return ClientChar(box, ch);
   const std::uint64_t made = windows_.at(box).made;
-  client_->engine.Deliver(*record, ch == 13 ? inclient::Message::kEnter : inclient::Message::kOther,
+  client_->engine.Deliver(*record, ch == platform::kEnterChar ? enter::Message::kEnter : enter::Message::kOther,
                           [this, box, ch, made] {
                             const auto it = windows_.find(box);
                             if (it == windows_.end() || it->second.made != made) ++keysToGoneBoxes_;
@@ -205,8 +205,8 @@ bool SimDesktop::ClientWatching(Hwnd box, Hwnd controller) {
   return client_->engine.Watching(box, controller);
 }
 
-bool SimDesktop::ClientTell(Hwnd box, Hwnd controller, const inclient::Secret& secret, std::uint64_t serial,
-                            const inclient::BoxState& state) {
+bool SimDesktop::ClientTell(Hwnd box, Hwnd controller, const enter::Secret& secret, std::uint64_t serial,
+                            const enter::BoxState& state) {
   ++served_;
   return OfClient(box) && client_->engine.Tell(box, controller, secret, serial, state);
 }
@@ -238,7 +238,7 @@ void SimDesktop::SendLastMessage(Hwnd window) {
   const auto it = windows_.find(window);
   if (it == windows_.end() || !it->second.subclassed) return;
   if (auto* record = client_->engine.Find(window); record != nullptr) {
-    client_->engine.Deliver(*record, inclient::Message::kOther, [] {});
+    client_->engine.Deliver(*record, enter::Message::kOther, [] {});
   }
 }
 
@@ -272,7 +272,7 @@ bool SimDesktop::StrangerShowMessage(std::uint64_t token) {
   return ClientShowMessage(token, [this] { Note("a stranger's message box"); });
 }
 
-bool SimDesktop::StrangerTell(Hwnd box, const inclient::Secret& secret, const inclient::BoxState& state) {
+bool SimDesktop::StrangerTell(Hwnd box, const enter::Secret& secret, const enter::BoxState& state) {
   return ClientTell(box, Program().ControllerWindow(), secret, UINT64_MAX, state);
 }
 

@@ -26,7 +26,7 @@ std::int64_t Micros(double seconds) { return static_cast<std::int64_t>(std::ceil
 // Handles are wide on purpose: anything that squeezes one into 32 bits breaks.
 SimDesktop::SimDesktop()
     : nextHandle_((Hwnd{1} << (sizeof(Hwnd) * 8 - 16)) + 0x10010), client_(std::make_unique<Client>(*this)) {
-  AddWindow(0, "#32769");  // the desktop window, found by its class
+  AddWindow(0, platform::kDesktopClass);
   StartProgram();
 }
 
@@ -155,7 +155,7 @@ void SimDesktop::ClientChar(Hwnd box, std::uint32_t ch) {
   const auto it = windows_.find(box);
   if (it == windows_.end() || it->second.role != Role::Input) return;
   Window& w = it->second;
-  if (ch == 13) {
+  if (ch == platform::kEnterChar) {
     if (w.text.empty()) return;  // the client sends no empty line
     std::string line = std::move(w.text);
     w.text.clear();

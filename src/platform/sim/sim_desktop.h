@@ -5,7 +5,7 @@
 // real window system.
 #pragma once
 
-#include "platform/inclient/box_state.h"
+#include "enter/box_state.h"
 #include "platform/message_hook.h"
 #include "platform/sim/sim_program.h"
 #include "platform/window_system.h"
@@ -106,7 +106,7 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   bool StrangerShowMessage(std::uint64_t token);
   // What our program wants of the box, told to the client with a secret of
   // the stranger's guessing; a report's claim or end, with a token guessed.
-  bool StrangerTell(Hwnd box, const inclient::Secret& secret, const inclient::BoxState& state);
+  bool StrangerTell(Hwnd box, const enter::Secret& secret, const enter::BoxState& state);
   bool StrangerClaim(std::uint64_t token);
   // A report of an Enter in the box sent to our first program, made up:
   // whether our program ran its handlers.
@@ -230,8 +230,8 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   bool ClientWatch(Hwnd box, Hwnd controller, std::uint32_t process, std::uint32_t number);
   void ClientUnwatch(Hwnd box, Hwnd controller, std::uint32_t number);
   bool ClientWatching(Hwnd box, Hwnd controller);
-  bool ClientTell(Hwnd box, Hwnd controller, const inclient::Secret& secret, std::uint64_t serial,
-                  const inclient::BoxState& state);
+  bool ClientTell(Hwnd box, Hwnd controller, const enter::Secret& secret, std::uint64_t serial,
+                  const enter::BoxState& state);
   bool ClientClaim(std::uint64_t token);
   bool ClientDone(std::uint64_t token);
   bool ClientWrite(std::uint64_t token, Hwnd window, const char* ansi);

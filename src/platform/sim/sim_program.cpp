@@ -1,5 +1,6 @@
 #include "platform/sim/sim_program.h"
 
+#include "enter/protocol.h"
 #include "platform/sim/sim_desktop.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ using platform::kWmSetText;
 SimProgram::SimProgram(SimDesktop& desktop, std::uint32_t process)
     : desktop_(desktop),
       process_(process),
-      controllerWindow_(desktop.AddWindow(0, "tovrek-vulser.hook")),
+      controllerWindow_(desktop.AddWindow(0, enter::kControllerClass)),
       numbers_(20261214U + (process - 4242U)) {}
 
 SimProgram::~SimProgram() = default;
@@ -99,8 +100,8 @@ bool SimProgram::DrawNumber(std::uint32_t& number) {
   return true;
 }
 
-bool SimProgram::Tell(Hwnd box, const inclient::Secret& secret, std::uint64_t serial,
-                      const inclient::BoxState& state) {
+bool SimProgram::Tell(Hwnd box, const enter::Secret& secret, std::uint64_t serial,
+                      const enter::BoxState& state) {
   if (Ended() || !desktop_.OfClient(box)) return false;
   if (lateTells > 0) {
     --lateTells;
@@ -113,13 +114,13 @@ bool SimProgram::Tell(Hwnd box, const inclient::Secret& secret, std::uint64_t se
   return taken;
 }
 
-void SimProgram::DeliverTell(Hwnd box, const inclient::Secret& secret, std::uint64_t serial,
-                             const inclient::BoxState& state) {
+void SimProgram::DeliverTell(Hwnd box, const enter::Secret& secret, std::uint64_t serial,
+                             const enter::BoxState& state) {
   lastTold_ = desktop_.ClientTell(box, controllerWindow_, secret, serial, state);
   if (told) told(box, serial, state, lastTold_);
 }
 
-bool SimProgram::Confirm(Hwnd box, std::uint32_t number, const inclient::Secret& secret) {
+bool SimProgram::Confirm(Hwnd box, std::uint32_t number, const enter::Secret& secret) {
   return Running() && desktop_.IsWindow(controllerWindow_) && controller_.Confirm(box, number, secret);
 }
 
@@ -188,7 +189,7 @@ bool SimProgram::Step() {
   return Take(message);
 }
 
-void SimProgram::Answer(const Incoming& message, inclient::Answer answer) {
+void SimProgram::Answer(const Incoming& message, enter::Answer answer) {
   if (message.reply == nullptr || !message.reply->waiting) return;
   message.reply->answered = true;
   message.reply->answer = answer;
@@ -199,15 +200,15 @@ void SimProgram::Answer(const Incoming& message, inclient::Answer answer) {
 // up, or one the client gave up on) it answers "refused" and leaves alone.
 bool SimProgram::Take(Incoming& message) {
   if (message.probe) {
-    Answer(message, inclient::Answer::kTaken);
+    Answer(message, enter::Answer::kTaken);
     return true;
   }
   if (!message.claimed) {
     if (lostClaims > 0) {
       --lostClaims;
-      Answer(message, inclient::Answer::kRefused);
+      Answer(message, enter::Answer::kRefused);
     } else if (!desktop_.ClientClaim(message.token)) {
-      Answer(message, inclient::Answer::kRefused);
+      Answer(message, enter::Answer::kRefused);
     } else {
       if (message.reply != nullptr && !message.reply->waiting) ++lateClaimsGranted;
       message.claimed = true;
@@ -215,7 +216,7 @@ bool SimProgram::Take(Incoming& message) {
     }
     return true;
   }
-  Answer(message, inclient::Answer::kTaken);
+  Answer(message, enter::Answer::kTaken);
   auto run = std::make_shared<Run>();
   run->box = message.box;
   run->token = message.token;

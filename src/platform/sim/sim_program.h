@@ -1,6 +1,6 @@
 // Our program on the in-memory desktop: one process beside the chat client,
-// with its controller window, its side of the hooks (platform/
-// hook_controller.h), and what the client sent it, taken one step at a
+// with its controller window, its side of the hooks (enter/
+// controller.h), and what the client sent it, taken one step at a
 // time. The desktop decides when it steps: by default at once; a test may
 // hold it back, stop it, kill it, or start another program of ours.
 //
@@ -10,8 +10,8 @@
 // per step, so that anything may happen between two of them.
 #pragma once
 
-#include "platform/hook_controller.h"
-#include "platform/inclient/enter_engine.h"
+#include "enter/controller.h"
+#include "enter/engine.h"
 #include "platform/message_hook.h"
 #include "platform/window_system.h"
 
@@ -28,7 +28,7 @@ namespace vulser::sim {
 class SimDesktop;
 using platform::Hwnd;
 
-class SimProgram final : public platform::WindowSystem, public platform::HookFactory, private platform::HookChannel {
+class SimProgram final : public platform::WindowSystem, public platform::HookFactory, private enter::HookChannel {
  public:
   SimProgram(SimDesktop& desktop, std::uint32_t process);
   ~SimProgram() override;
@@ -80,14 +80,14 @@ class SimProgram final : public platform::WindowSystem, public platform::HookFac
   struct Reply {
     bool waiting = true;
     bool answered = false;
-    inclient::Answer answer = inclient::Answer::kNoAnswer;
+    enter::Answer answer = enter::Answer::kNoAnswer;
   };
   // A report of an Enter in the box; a probe (WM_NULL).
   std::shared_ptr<Reply> Receive(Hwnd box, std::uint64_t token);
   std::shared_ptr<Reply> ReceiveProbe();
   // Whether it asks for this attach now (the client asks it back, and
   // hands it the secret); posted to it: its line was faded in the box.
-  bool Confirm(Hwnd box, std::uint32_t number, const inclient::Secret& secret);
+  bool Confirm(Hwnd box, std::uint32_t number, const enter::Secret& secret);
   void PostFaded(Hwnd box);
   // What was posted to it, taken when its loop runs.
   void TakePosted();
@@ -113,7 +113,7 @@ class SimProgram final : public platform::WindowSystem, public platform::HookFac
   int lateClaimsGranted = 0;
   // Each word it gave the client of what it wants of a box, and whether
   // the client took it.
-  std::function<void(Hwnd box, std::uint64_t serial, const inclient::BoxState& state, bool taken)> told;
+  std::function<void(Hwnd box, std::uint64_t serial, const enter::BoxState& state, bool taken)> told;
 
  private:
   struct Incoming {
@@ -139,11 +139,11 @@ class SimProgram final : public platform::WindowSystem, public platform::HookFac
   bool StillWatched(Hwnd box) override;
   bool IsWindow(Hwnd window) override;
   bool DrawNumber(std::uint32_t& number) override;
-  bool Tell(Hwnd box, const inclient::Secret& secret, std::uint64_t serial, const inclient::BoxState& state) override;
-  void DeliverTell(Hwnd box, const inclient::Secret& secret, std::uint64_t serial, const inclient::BoxState& state);
+  bool Tell(Hwnd box, const enter::Secret& secret, std::uint64_t serial, const enter::BoxState& state) override;
+  void DeliverTell(Hwnd box, const enter::Secret& secret, std::uint64_t serial, const enter::BoxState& state);
 
   bool Take(Incoming& message);
-  void Answer(const Incoming& message, inclient::Answer answer);
+  void Answer(const Incoming& message, enter::Answer answer);
   bool SendNext();
   // While our handlers run for a report: a send for its turn.
   void Queue(std::function<void(Run&)> send);
@@ -153,7 +153,7 @@ class SimProgram final : public platform::WindowSystem, public platform::HookFac
   Hwnd controllerWindow_ = 0;
   State state_ = State::kRunning;
   std::int64_t stoppedAt_ = 0;
-  platform::HookController controller_{*this};
+  enter::HookController controller_{*this};
   std::deque<Incoming> inbox_;
   std::vector<std::shared_ptr<Run>> running_;  // innermost last
   std::shared_ptr<Run> computing_;             // the run whose handlers are running now

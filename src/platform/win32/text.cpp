@@ -1,6 +1,6 @@
 #include "platform/win32/text.h"
 
-#include "fade/utf8.h"
+#include "platform/box_text.h"
 
 #include <windows.h>
 
@@ -26,14 +26,8 @@ std::string Narrow(std::wstring_view wide, unsigned codePage) {
 }
 
 std::string NarrowEach(std::string_view utf8, unsigned codePage) {
-  // Every code page of Windows maps one UTF-16 unit to one character of
-  // its own: a character of the text is given as one unit.
-  std::wstring wide;
-  wide.reserve(utf8.size());
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    const char32_t cp = utf8::Decode(utf8, pos);
-    wide += cp < 0x10000 ? static_cast<wchar_t>(cp) : L'?';
-  }
+  std::wstring wide = Widen(utf8);
+  wide.resize(platform::OneUnitEach(wide.data(), wide.size()));
   return Narrow(wide, codePage);
 }
 

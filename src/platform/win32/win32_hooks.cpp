@@ -65,7 +65,7 @@ void LetClientMessagesIn() {
 }  // namespace
 
 Win32HookFactory::Win32HookFactory() {
-  RegisterClass(kControllerClass, Channel::WindowProc);
+  RegisterClass(kControllerClassW.data(), Channel::WindowProc);
   RegisterClass(kHookClass, Channel::HookWindowProc);
   const std::wstring path = BesideExecutable(kDllName);
   // Never through the search order: only the file beside us.

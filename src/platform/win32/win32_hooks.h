@@ -3,7 +3,7 @@
 // itself; it reports to our controller window only the Enters our handlers
 // act on (or every Enter, when it cannot read what we publish), once for all
 // of our hooks on that box, and their handlers run here, newest attached
-// first (platform/hook_controller.h). No <windows.h> here.
+// first (enter/controller.h). No <windows.h> here.
 #pragma once
 
 #include "platform/message_hook.h"

@@ -21,7 +21,7 @@ Hwnd Win32WindowSystem::FindWindowA(const char* className) {
   if (const HWND found = ::FindWindowA(className, nullptr); found != nullptr) return FromHwnd(found);
   // The desktop window is no child of itself, so some window managers'
   // searches miss it (Wine's does); it is the one window of its class.
-  if (lstrcmpiA(className, "#32769") == 0) return FromHwnd(GetDesktopWindow());
+  if (lstrcmpiA(className, platform::kDesktopClass) == 0) return FromHwnd(GetDesktopWindow());
   return 0;
 }
 

@@ -1,164 +1,20 @@
-// What our program and the hook DLL inside the chat client agree on: the
-// registered messages, the windows' classes and the DLL's names. Both sides
-// include this header and nothing else of each other.
+// The Windows side of what our program and the hook DLL agree on
+// (enter/protocol.h): the DLL's names, the service window of a thread, and
+// the registered messages' numbers.
 #pragma once
 
-#include "platform/inclient/box_state.h"
+#include "enter/protocol.h"
 
 #include <windows.h>
 
 namespace vulser::hookdll {
 
+using namespace vulser::enter;
+
 // The DLL, loaded by its full path from beside our executable.
 inline constexpr wchar_t kDllName[] = L"vulser-hook.dll";
 // Its WH_GETMESSAGE procedure (exported undecorated on both targets).
 inline constexpr char kGetMessageProcName[] = "VulserGetMessage";
-
-// Our program has one hidden window of this class, the controller: the DLL
-// reports to it the Enters its hooks want to hear, once for all of the
-// program's hooks on that box. The DLL trusts only a window of this class in
-// another process that runs a program from the DLL's own folder, as ours
-// does.
-inline constexpr wchar_t kControllerClass[] = L"tovrek-vulser.hook";
-
-// Once in a thread of the client, the DLL keeps a hidden message-only
-// window of this class there, titled with the thread's id in decimal. It
-// answers requests sent to it at any time, also while that thread waits on
-// one of our reports (when it takes no posted messages).
-inline constexpr wchar_t kServiceClass[] = L"tovrek-vulser.service";
-
-// Asks for a box to be watched for a controller, with a number the
-// controller draws at random for that attach: only a detach that carries
-// the same number undoes it, so no other program can switch our hooks off
-// and an old detach cannot undo a newer attach. Sent to the service window
-// of the box's thread as WM_COPYDATA (kAttachData, a WatchRequest), it is
-// answered at once: kWatching, or kNotOurProgram when the controller's
-// process does not run a program from the DLL's folder (or the DLL cannot
-// tell), or 0. Where the DLL is not in that thread yet, kAttachMessage is
-// posted to the box itself (wParam the controller, lParam the number) while
-// the WH_GETMESSAGE hook brings the DLL in, and kAttachedMessage answers it.
-inline constexpr ULONG_PTR kAttachData = 0x7676;
-inline constexpr wchar_t kAttachMessage[] = L"tovrek-vulser.attach";
-inline constexpr long kWatching = 0x7679;
-inline constexpr long kNotOurProgram = 0x767B;
-// Posted back to the controller: wParam the box, lParam the answer as
-// above. Anyone can post it: it only tells our program that the DLL is in
-// the box's thread, whose service window then gives the answer that counts.
-inline constexpr wchar_t kAttachedMessage[] = L"tovrek-vulser.attached";
-// The controller watches the box no more: WM_COPYDATA (kDetachData, a
-// WatchRequest) sent to the service window, or kDetachMessage posted to the
-// box (wParam the controller, lParam the number) to undo an attach that may
-// still be on its way.
-inline constexpr ULONG_PTR kDetachData = 0x7677;
-inline constexpr wchar_t kDetachMessage[] = L"tovrek-vulser.detach";
-struct WatchRequest {
-  ULONG64 controller;
-  ULONG64 box;
-  DWORD number;
-};
-
-// Before the DLL watches a box for a controller, it sends the controller
-// WM_COPYDATA (kConfirmData, a ConfirmRequest): only our program answers
-// kConfirmed, and only for an attach it is asking for right then, so nobody
-// can attach in its name. The request carries the secret the DLL drew for
-// this watcher, which only the program it checked gets (WM_COPYDATA's data
-// is seen by the window it is sent to alone): what our program tells the
-// DLL of the box later counts only with it.
-inline constexpr ULONG_PTR kConfirmData = 0x7670;
-inline constexpr long kConfirmed = 0x7671;
-inline constexpr unsigned kConfirmWaitMs = 2000;
-struct ConfirmRequest {
-  ULONG64 box;
-  DWORD number;
-  DWORD reserved;
-  vulser::inclient::Secret secret;
-};
-
-// What our program's hooks want of a box the DLL watches for it: sent to
-// the service window of the box's thread as WM_COPYDATA (kTellData, a
-// TellRequest) whenever it changes, answered kToldTaken when it counts.
-// Until the DLL has taken it, it reports every Enter there to our program.
-// In a box where the program's auto-fade is on, the DLL fades an ordinary
-// line itself, in the client's thread, and then posts kFadedMessage to the
-// controller: wParam the box. Lines of other programs' hooks, and lines
-// that begin with "/", are reported as below.
-inline constexpr ULONG_PTR kTellData = 0x767C;
-inline constexpr long kToldTaken = 0x767D;
-inline constexpr unsigned kTellWaitMs = 2000;
-struct TellRequest {
-  ULONG64 controller;
-  ULONG64 box;
-  vulser::inclient::Secret secret;
-  ULONG64 serial;  // grows with each word: an older one that comes late counts for nothing
-  vulser::inclient::BoxState state;
-};
-inline constexpr wchar_t kFadedMessage[] = L"tovrek-vulser.faded";
-
-// An Enter (WM_CHAR 13; nothing else is reported) that our program wants to
-// hear is sent to its controller as WM_COPYDATA (kReportData, a
-// ReportRequest) with a token the DLL drew for that report. The controller
-// claims the report by sending the token back to the service window of the
-// box's thread (WM_COPYDATA kClaimData, a TokenRequest), which the DLL
-// serves while it waits for the answer: kClaimed only while the client
-// still waits for the answer, once. Only then does the controller answer
-// kTaken, run its hooks' handlers, and send kDoneData with the token. A
-// report the client gave up on, or one the DLL never sent, cannot be
-// claimed and changes nothing; one claimed late is waited for as any other.
-// While the client waits, the token tickets the handlers' writes and one
-// message box (below); it is in no name, so nobody else can learn it.
-inline constexpr ULONG_PTR kReportData = 0x7681;
-inline constexpr long kTaken = 0x7674;
-inline constexpr ULONG_PTR kClaimData = 0x767E;
-inline constexpr long kClaimed = 0x767F;
-inline constexpr ULONG_PTR kDoneData = 0x7680;
-struct ReportRequest {
-  ULONG64 box;
-  ULONG64 token;
-};
-struct TokenRequest {
-  ULONG64 token;
-};
-// How long our program waits for the DLL to take a claim or an end.
-inline constexpr unsigned kClaimWaitMs = 2000;
-
-// Sent to a box, through whatever subclasses it carries; the newest
-// subclass of ours there answers it, and nothing under that one sees it.
-// wParam a controller: kWatching when the box is watched for it,
-// kSubclassed when not. The box's own procedure answers 0: ours no longer
-// gets the box's messages (another add-on put back the procedure it found
-// under ours). Our program asks so of each box it watches when it attaches
-// there again, and has the DLL put its subclass on top once more unless the
-// answer is kWatching.
-inline constexpr wchar_t kWatchingMessage[] = L"tovrek-vulser.watching";
-inline constexpr long kSubclassed = 0x767A;
-// Sent to the service window as WM_COPYDATA while the controller handles a
-// report from that thread, with that report's token: the DLL shows one
-// message box there, owned by the box's top-level window, and answers
-// kShown once the user has closed it.
-// The client's thread already has the keyboard: the box gets it at once.
-inline constexpr ULONG_PTR kShowMessageData = 0x7675;
-inline constexpr long kShown = 0x7673;
-struct MessageRequest {
-  ULONG64 token;  // the report's
-  wchar_t title[64];
-  wchar_t text[2048];
-};
-
-// Sent to the service window as WM_COPYDATA for each text our handlers put
-// into a window of the client's thread (WM_SETTEXT, 8-bit) while they
-// handle a report from that thread, with that report's token: the DLL sets
-// it there and answers kWritten only while the client still waits on that
-// report. A report the client gave up on writes nothing: the box holds the
-// user's next words by then.
-inline constexpr ULONG_PTR kWriteTextData = 0x7678;
-inline constexpr long kWritten = 0x7672;
-struct WriteRequest {
-  ULONG64 token;
-  ULONG64 window;
-  // followed by the text, NUL-ended
-};
-// How long our program waits for the DLL to take a write.
-inline constexpr unsigned kWriteWaitMs = 5000;
 
 // The service window's title: the thread's id in decimal.
 inline void ServiceTitle(wchar_t (&title)[16], DWORD threadId) { wsprintfW(title, L"%lu", threadId); }
@@ -174,10 +30,6 @@ inline HWND ServiceWindow(DWORD threadId) {
   }
   return nullptr;
 }
-
-// How long our program waits for the DLL to confirm an attach or a detach.
-inline constexpr unsigned kAttachWaitMs = 5000;
-inline constexpr unsigned kDetachWaitMs = 2000;
 
 // The registered messages' numbers, the same in every process.
 struct Messages {

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-namespace vulser::inclient {
+namespace vulser::enter {
 
 enum Wants : std::uint32_t {
   kReportEvery = 1,     // every Enter, whatever the line
@@ -35,4 +35,4 @@ struct Secret {
   friend bool operator==(const Secret&, const Secret&) = default;
 };
 
-}  // namespace vulser::inclient
+}  // namespace vulser::enter

@@ -1,11 +1,9 @@
-#include "platform/hook_controller.h"
+#include "enter/controller.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace vulser::platform {
-
-using inclient::BoxState;
+namespace vulser::enter {
 
 class HookController::Hook final : public MessageHook {
  public:
@@ -37,11 +35,11 @@ class HookController::Hook final : public MessageHook {
     controller_.Sync(box);
   }
   void ActsOnCommandsOnly() override {
-    wants_ = inclient::kReportCommands;
+    wants_ = enter::kReportCommands;
     controller_.TellWants();
   }
   void FadesInPlace(const autofade::Swatches& swatches) override {
-    wants_ = inclient::kFadeInPlace;
+    wants_ = enter::kFadeInPlace;
     swatches_ = swatches;
     controller_.TellWants();
   }
@@ -58,7 +56,7 @@ class HookController::Hook final : public MessageHook {
   HookController& controller_;
   Hwnd target_ = 0;
   unsigned long order_ = 0;
-  std::uint32_t wants_ = inclient::kReportEvery;
+  std::uint32_t wants_ = enter::kReportEvery;
   autofade::Swatches swatches_{};
 };
 
@@ -112,7 +110,7 @@ void HookController::OnFadedInPlace(Hwnd box) {
   // in that box.
   std::vector<Hook*> faders;
   for (Hook* hook : hooks_) {
-    if (hook->attachedTo() == box && (hook->wants() & inclient::kFadeInPlace) != 0) faders.push_back(hook);
+    if (hook->attachedTo() == box && (hook->wants() & enter::kFadeInPlace) != 0) faders.push_back(hook);
   }
   for (Hook* hook : faders) {
     if (std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end()) Run(hook->OnFadedInPlace);
@@ -125,7 +123,7 @@ void HookController::TellWants() {
     for (const Hook* hook : hooks_) {
       if (hook->attachedTo() != watched.box) continue;
       state.wants |= hook->wants();
-      if ((hook->wants() & inclient::kFadeInPlace) != 0) state.swatches = hook->swatches();
+      if ((hook->wants() & enter::kFadeInPlace) != 0) state.swatches = hook->swatches();
     }
     if (watched.toldOnce && state == watched.told) continue;
     watched.toldOnce = channel_.Tell(watched.box, watched.secret, ++serial_, state);
@@ -179,4 +177,4 @@ bool HookController::Sync(Hwnd box) {
   return true;
 }
 
-}  // namespace vulser::platform
+}  // namespace vulser::enter

@@ -1,13 +1,13 @@
 // Our program's side of the hooks on the chat client's boxes: the hook
 // objects, what they want of each box told to the code inside the client
-// (platform/inclient/box_state.h), the client told to watch a
+// (enter/box_state.h), the client told to watch a
 // box when the first of our hooks comes to it and to stop when the last
 // leaves it, and the handlers run, newest attached first, for each report
 // the client sends. The same for real windows and the in-memory desktop;
 // what differs is the channel to the client.
 #pragma once
 
-#include "platform/inclient/box_state.h"
+#include "enter/box_state.h"
 #include "platform/message_hook.h"
 
 #include <cstdint>
@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
-namespace vulser::platform {
+namespace vulser::enter {
+
+using platform::Hwnd;
+using platform::MessageHook;
 
 class HookChannel {
  public:
@@ -36,8 +39,8 @@ class HookChannel {
   // the secret it gave us for that box and a serial that grows with each
   // word; whether the client took it. Until it has, the client reports
   // every Enter there to us.
-  virtual bool Tell(Hwnd box, const inclient::Secret& secret, std::uint64_t serial,
-                    const inclient::BoxState& state) = 0;
+  virtual bool Tell(Hwnd box, const Secret& secret, std::uint64_t serial,
+                    const BoxState& state) = 0;
   // A hook object was made or goes, for tools that look at us from outside.
   virtual void HookMade(MessageHook& /*hook*/, const std::string& /*name*/) {}
   virtual void HookGone(MessageHook& /*hook*/) {}
@@ -64,7 +67,7 @@ class HookController {
   // Whether we are asking the client to watch this box with this number
   // right now: the client asks us back before it believes an attach, and
   // hands us the secret that what we tell it of the box must carry.
-  bool Confirm(Hwnd box, std::uint32_t number, const inclient::Secret& secret) {
+  bool Confirm(Hwnd box, std::uint32_t number, const Secret& secret) {
     if (asking_.box != box || asking_.number != number || box == 0) return false;
     asking_.secret = secret;
     return true;
@@ -93,8 +96,8 @@ class HookController {
   struct Watched {
     Hwnd box = 0;
     std::uint32_t number = 0;  // of the attach, which its detach carries
-    inclient::Secret secret{};  // the client's, for this attach
-    inclient::BoxState told{};  // what the client took last
+    Secret secret{};  // the client's, for this attach
+    BoxState told{};  // what the client took last
     bool toldOnce = false;
   };
   std::vector<Watched> watched_;  // the boxes the client watches for us
@@ -106,4 +109,4 @@ class HookController {
   const MessageHook* first_ = nullptr;
 };
 
-}  // namespace vulser::platform
+}  // namespace vulser::enter

@@ -18,22 +18,22 @@
 // Plain C++ with no system types, no allocation of its own and nothing
 // thrown, so that the hook DLL runs it inside the client and the in-memory
 // desktop runs the very same decisions. The platform is the template's
-// `Port` (enter_port.h), which does what needs the system.
+// `Port` (port.h), which does what needs the system.
 #pragma once
 
 #include "fade/auto_fade.h"
-#include "platform/inclient/enter_port.h"
+#include "enter/port.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace vulser::inclient {
+namespace vulser::enter {
 
 template <EnterPort Port>
 class EnterEngine {
  public:
-  using Watcher = inclient::Watcher<typename Port::Handles>;
+  using Watcher = enter::Watcher<typename Port::Handles>;
 
   struct Box {
     Window box = 0;        // 0: a free record
@@ -446,4 +446,4 @@ class EnterEngine {
   Ticket* tickets_ = nullptr;
 };
 
-}  // namespace vulser::inclient
+}  // namespace vulser::enter

@@ -1,17 +1,17 @@
-// What the engine inside the chat client (enter_engine.h) needs of the
+// What the engine inside the chat client (engine.h) needs of the
 // platform, as a concept that both of its ports satisfy (the hook DLL's
 // Win32Port and the in-memory desktop's ClientPort), with the names and
 // limits they share. Plain C++ with no system types.
 #pragma once
 
-#include "platform/inclient/box_state.h"
+#include "enter/box_state.h"
 
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace vulser::inclient {
+namespace vulser::enter {
 
 // A window handle's value.
 using Window = std::uint64_t;
@@ -126,4 +126,4 @@ concept EnterPort = requires(P& port, typename P::Handles& handles, const typena
   port.Trace("");
 };
 
-}  // namespace vulser::inclient
+}  // namespace vulser::enter
