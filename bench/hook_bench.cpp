@@ -10,13 +10,13 @@
 //                           cross-process round trip for scale
 //   hook-bench --toolbar    vulser.exe's start-up to a shown toolbar, its
 //                           idle CPU and its working set
-#include "check.h"
 #include "fade/fade.h"
-#include "hook_owner.h"
 #include "platform/win32/deadline.h"
 #include "platform/win32/win32_windows.h"
-#include "real_app.h"
-#include "standin_driver.h"
+#include "real-desktop/check.h"
+#include "real-desktop/hook_owner.h"
+#include "real-desktop/real_app.h"
+#include "real-desktop/standin_driver.h"
 
 #include <windows.h>
 #include <psapi.h>

@@ -1,13 +1,12 @@
 // vulser.exe: the toolbar on a real Windows desktop. It needs
 // vulser-hook.dll beside it for the chat box's commands and auto-fade.
-#include "hooks/chat_hooks.h"
+#include "hooks/program.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_store.h"
 #include "platform/win32/win32_toolkit.h"
 #include "platform/win32/win32_windows.h"
 #include "ui/layout.h"
-#include "ui/vulse.h"
 
 #include <windows.h>
 
@@ -43,12 +42,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   win32::Win32HookFactory hooks;
   win32::Win32Toolkit toolkit(ui::kProgramName);
   win32::Win32Store store(win32::ProgramStoreRoot());
-  // The command list of "/help" shows in the chat client whose Enter asked for it.
-  toolkit.showElsewhere = [&hooks](const std::wstring& text, const std::wstring& title) {
-    return hooks.ShowMessageInReportingClient(text, title);
-  };
-  // What the handlers write into that client, too, while it waits on them.
-  hooks.RouteReportWrites(windows);
   if (!hooks.Error().empty()) {
     const std::string text = hooks.Error() + kHooksOff;
     MessageBoxW(nullptr, win32::Widen(text).c_str(), win32::Widen(ui::kProgramName).c_str(), MB_OK | MB_ICONWARNING);
@@ -61,9 +54,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       delete text;
     }
   };
-  ui::Vulse app(ui::Services{windows, events, hooks, toolkit, toolkit, toolkit, toolkit, store});
-  hooks::Connect(app);
-  app.Start();
+  hooks::Program program({.windows = windows,
+                          .events = events,
+                          .hooks = hooks,
+                          .toolkit = toolkit,
+                          .screen = toolkit,
+                          .random = toolkit,
+                          .dialogs = toolkit,
+                          .store = store});
+  program.App().Start();
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);

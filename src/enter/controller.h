@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,14 @@ class HookChannel {
   // every Enter there to us.
   virtual bool Tell(Hwnd box, const Secret& secret, std::uint64_t serial,
                     const BoxState& state) = 0;
+  // A handler's text for a window of the box's thread, and its message box
+  // over the box, with the token of the report from that box it runs for:
+  // whether the client took it; nothing when the window is not of the
+  // box's thread, or the channel cannot reach the client (the caller then
+  // writes or shows it itself).
+  virtual std::optional<bool> Write(Hwnd box, std::uint64_t token, Hwnd window, const char* ansi) = 0;
+  virtual std::optional<bool> ShowMessage(Hwnd box, std::uint64_t token, const std::string& text,
+                                          const std::string& title) = 0;
   // A hook object was made or goes, for tools that look at us from outside.
   virtual void HookMade(MessageHook& /*hook*/, const std::string& /*name*/) {}
   virtual void HookGone(MessageHook& /*hook*/) {}
@@ -63,6 +72,16 @@ class HookController {
   // The box whose report our handlers run now (0 for none), and its token.
   Hwnd Reporting() const { return reporting_; }
   std::uint64_t ReportToken() const { return reportToken_; }
+  // What the handlers write or show while they run for a report, through
+  // the channel with its token (platform::HookFactory::WriteForEnter).
+  std::optional<bool> WriteForReport(Hwnd window, const char* ansi) {
+    if (reporting_ == 0 || ansi == nullptr) return std::nullopt;
+    return channel_.Write(reporting_, reportToken_, window, ansi);
+  }
+  std::optional<bool> ShowMessageForReport(const std::string& text, const std::string& title) {
+    if (reporting_ == 0) return std::nullopt;
+    return channel_.ShowMessage(reporting_, reportToken_, text, title);
+  }
 
   // Whether we are asking the client to watch this box with this number
   // right now: the client asks us back before it believes an attach, and

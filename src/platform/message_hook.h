@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vulser::platform {
@@ -45,6 +46,18 @@ class HookFactory {
   // The name is the hook object's own ("SubClass1"), for tools that look
   // at the program from outside.
   virtual std::unique_ptr<MessageHook> CreateHook(const std::string& name) = 0;
+
+  // While a handler of one of our hooks runs for an Enter in another
+  // program's box, what it writes into a window of that program's thread
+  // (NUL-ended ANSI text), or the message box it shows, goes there with the
+  // Enter's ticket, and that program takes it only while it still waits on
+  // that Enter. Whether it took it; nothing when no such Enter is being
+  // handled or the window is not of that thread: then the caller writes or
+  // shows it itself.
+  virtual std::optional<bool> WriteForEnter(Hwnd /*window*/, const char* /*ansi*/) { return std::nullopt; }
+  virtual std::optional<bool> ShowMessageForEnter(const std::string& /*text*/, const std::string& /*title*/) {
+    return std::nullopt;
+  }
 };
 
 }  // namespace vulser::platform

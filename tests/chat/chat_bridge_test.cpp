@@ -206,24 +206,6 @@ TEST(ChatDoubleByte, TheUnsentLineIsReadWholeAndComesBack) {
   }
 }
 
-TEST(Utf16, RoundTripsAndMendsLoneSurrogates) {
-  const struct {
-    std::string utf8;
-    std::u16string utf16;
-  } cases[] = {
-      {"", u""},
-      {"caf\xC3\xA9", u"caf\u00E9"},
-      {"\xE7\xA7\x81", u"\u79C1"},
-      {"a\xF0\x9F\x98\x80" "b", u"a\xD83D\xDE00" u"b"},  // outside the Basic Multilingual Plane: a pair
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(utf8::ToUtf16(c.utf8), c.utf16) << c.utf8;
-    EXPECT_EQ(utf8::FromUtf16(c.utf16), c.utf8) << c.utf8;
-  }
-  EXPECT_EQ(utf8::FromUtf16(u"a\xD83D"), "a\xEF\xBF\xBD");
-  EXPECT_EQ(utf8::FromUtf16(u"\xDE00\xD83D" u"b"), "\xEF\xBF\xBD\xEF\xBF\xBD" "b");
-}
-
 TEST_F(ChatFixture, PauseOfZeroRunsNoEvents) {
   int ran = 0;
   desktop.At(0, [&] { ++ran; });

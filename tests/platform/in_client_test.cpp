@@ -2,13 +2,13 @@
 // toolbar's real handlers: the events of each Enter against the table that
 // the Wine build plays too, our program stopped, killed or unreadable, what
 // other programs' requests can do, and a randomized run of all of it.
-#include "hooks/chat_hooks.h"
-#include "memory_store.h"
 #include "enter/engine.h"
+#include "hooks/program.h"
 #include "platform/sim/cp1252.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_toolkit.h"
 #include "shared/enter_cases.h"
+#include "test-store/memory_store.h"
 #include "ui/vulse.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,8 @@ struct Client {
   sim::SimDesktop desktop;
   sim::SimToolkit toolkit{desktop};
   teststore::MemoryStore store;
-  std::unique_ptr<ui::Vulse> app;
+  std::unique_ptr<hooks::Program> program;
+  ui::Vulse* app = nullptr;
   platform::Hwnd box = 0;
   std::vector<std::string> events;
 
@@ -35,14 +36,21 @@ struct Client {
     desktop.StartClient();
     box = desktop.InputBoxOf(desktop.OpenRoom("lobby"));
     desktop.trace = [this](const std::string& event) { events.push_back(event); };
-    app = std::make_unique<ui::Vulse>(ui::Services{desktop, desktop, desktop, toolkit, toolkit, toolkit, toolkit, store});
-    hooks::Connect(*app);
+    program = std::make_unique<hooks::Program>(ui::Services{.windows = desktop,
+                                                            .events = desktop,
+                                                            .hooks = desktop,
+                                                            .toolkit = toolkit,
+                                                            .screen = toolkit,
+                                                            .random = toolkit,
+                                                            .dialogs = toolkit,
+                                                            .store = store});
+    app = &program->App();
     if (!first.empty()) desktop.PutHookFirst(first == "SubClass1" ? app->SubClass1() : app->SubClass2());
     app->Start();
   }
   // Typed into the room on top, as a user types: our program takes its
   // messages between the keys. Returns the events of the Enter.
-  std::vector<std::string> Type(const std::string& typed) {
+  std::vector<std::string> TypeKeys(const std::string& typed) {
     events.clear();
     const platform::Hwnd top = desktop.InputBoxOf(desktop.TopChatRoom());
     for (unsigned char c : typed) {
@@ -56,9 +64,9 @@ struct Client {
 
 TEST(InClient, EachEnterAsTheTableSays) {
   Client c;
-  for (const auto& enter : cases::EnterCases()) EXPECT_EQ(c.Type(enter.typed), enter.events) << enter.what;
+  for (const auto& enter : cases::EnterCases()) EXPECT_EQ(c.TypeKeys(enter.typed), enter.events) << enter.what;
   c.desktop.EndProgram();
-  EXPECT_EQ(c.Type(cases::kOwnerGone.typed), cases::kOwnerGone.events) << cases::kOwnerGone.what;
+  EXPECT_EQ(c.TypeKeys(cases::kOwnerGone.typed), cases::kOwnerGone.events) << cases::kOwnerGone.what;
   EXPECT_EQ(c.Sent(), "after");
 }
 
@@ -67,7 +75,7 @@ TEST(InClient, EitherHookOrderSendsTheSameLines) {
   std::vector<std::vector<std::string>> sent;
   for (const char* first : {"SubClass1", "SubClass2"}) {
     Client c(first);
-    for (const auto& enter : cases::EnterCases()) c.Type(enter.typed);
+    for (const auto& enter : cases::EnterCases()) c.TypeKeys(enter.typed);
     sent.push_back(c.desktop.Received());
   }
   EXPECT_EQ(sent[0], sent[1]);
@@ -75,7 +83,7 @@ TEST(InClient, EitherHookOrderSendsTheSameLines) {
 
 TEST(InClient, AStoppedProgramCostsTheClientOneWaitThenNone) {
   Client c;
-  c.Type("/auto on\r");
+  c.TypeKeys("/auto on\r");
   c.desktop.StopProgram();
   const double start = c.desktop.Now();
   const struct {
@@ -89,13 +97,13 @@ TEST(InClient, AStoppedProgramCostsTheClientOneWaitThenNone) {
   };
   double before = start;
   for (const auto& step : steps) {
-    EXPECT_EQ(c.Type(step.typed), step.events) << step.typed;
+    EXPECT_EQ(c.TypeKeys(step.typed), step.events) << step.typed;
     EXPECT_LE((c.desktop.Now() - before) * 1000, step.atMostMs + 1) << step.typed;
     EXPECT_NE(c.Sent().find(step.typed[0] == '/' ? "/two" : "<Font Color="), std::string::npos) << "sent at once";
     before = c.desktop.Now();
   }
   c.desktop.ContinueProgram();
-  EXPECT_EQ(c.Type("/two\r"),
+  EXPECT_EQ(c.TypeKeys("/two\r"),
             (std::vector<std::string>{"enter", "left alone", "report", "taken", "write", "write", "done",
                                       "box had the Enter"}));
   EXPECT_NE(c.Sent().find("2 color vulse"), std::string::npos);
@@ -110,7 +118,7 @@ TEST(InClient, OnlyOurProgramSaysWhatItWantsOfABox) {
   for (const enter::Secret guess : {enter::Secret{}, enter::Secret{1, 2}, enter::Secret{~0ULL, ~0ULL}}) {
     EXPECT_FALSE(c.desktop.StrangerTell(c.box, guess, red));
   }
-  EXPECT_EQ(c.Type("plain\r"), (std::vector<std::string>{"enter", "box had the Enter"}));
+  EXPECT_EQ(c.TypeKeys("plain\r"), (std::vector<std::string>{"enter", "box had the Enter"}));
   EXPECT_EQ(c.Sent(), "plain") << "auto-fade is off";
 }
 
@@ -118,12 +126,12 @@ TEST(InClient, OnlyOurProgramSaysWhatItWantsOfABox) {
 // hooks there go on as before, and our program's next look finds them so.
 TEST(InClient, ABoxEndsOnlyWhenItIsGone) {
   Client c;
-  c.Type("/auto on\r");
+  c.TypeKeys("/auto on\r");
   c.desktop.SendLastMessage(c.box);
-  c.Type("plain\r");
-  EXPECT_EQ(c.Sent().rfind("<Font Color=", 0), 0U) << "still faded: " << c.Sent();
+  c.TypeKeys("plain\r");
+  EXPECT_TRUE(cases::Faded(c.Sent())) << "still faded: " << c.Sent();
   c.desktop.Wait(10);
-  EXPECT_EQ(c.Type("/two\r"),
+  EXPECT_EQ(c.TypeKeys("/two\r"),
             (std::vector<std::string>{"enter", "left alone", "report", "taken", "write", "write", "done",
                                       "box had the Enter"}))
       << "not subclassed again";
@@ -159,7 +167,7 @@ TEST(InClient, OtherProgramsRequestsChangeNothing) {
   EXPECT_EQ(guesses(), 0) << "no report pending";
   int duringReport = -1;
   c.toolkit.whileMessageShown = [&] { duringReport = guesses(); };
-  c.Type("/help\r");
+  c.TypeKeys("/help\r");
   EXPECT_EQ(duringReport, 0) << "while a report is pending";
   EXPECT_EQ(c.desktop.Text(c.box), "");
   // A report our engine in the client did not send runs no handler.
@@ -167,7 +175,7 @@ TEST(InClient, OtherProgramsRequestsChangeNothing) {
   for (const std::uint64_t token : {0ULL, 1ULL, 0x5EEDULL}) EXPECT_FALSE(c.desktop.StrangerReport(c.box, token));
   c.desktop.SetText(c.box, "");
   EXPECT_EQ(c.app->SubClass1().Target(), 0U) << "auto-fade stays off";
-  c.Type("/two\r");
+  c.TypeKeys("/two\r");
   EXPECT_NE(c.Sent().find("2 color vulse"), std::string::npos) << "the command hook still answers: " << c.Sent();
 }
 
@@ -175,13 +183,13 @@ TEST(InClient, AnEnterWhoseRoomClosedMeanwhileGoesNoFurther) {
   Client c;
   const std::size_t lines = c.desktop.Received().size();
   c.toolkit.whileMessageShown = [&c] { c.desktop.CloseDocument("lobby"); };
-  const auto events = c.Type("/help\r");
+  const auto events = c.TypeKeys("/help\r");
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back(), "box gone");
   EXPECT_EQ(c.desktop.Received().size(), lines);
   c.desktop.OpenRoom("games");
   c.desktop.Wait(10);
-  c.Type("/two\r");
+  c.TypeKeys("/two\r");
   EXPECT_NE(c.Sent().find("2 color vulse"), std::string::npos) << "the next room is served";
 }
 
@@ -192,14 +200,14 @@ TEST(InClient, AnEnterWhoseRoomClosedMeanwhileGoesNoFurther) {
 // of it never fill the client's table.
 TEST(InClient, AnAddOnThatPutsBackWhatItFoundLeavesUsOutOnlyUntilTheNextLook) {
   Client c;
-  c.Type("/auto on\r");
+  c.TypeKeys("/auto on\r");
   c.desktop.AddOnPutsBackWhatItFound(c.box);
-  c.Type("plain\r");
+  c.TypeKeys("plain\r");
   EXPECT_EQ(c.Sent(), "plain") << "cut out: the line goes as typed";
   c.desktop.Wait(10);
-  c.Type("plain\r");
-  EXPECT_EQ(c.Sent().rfind("<Font Color=", 0), 0U) << "faded again: " << c.Sent();
-  c.Type("/two\r");
+  c.TypeKeys("plain\r");
+  EXPECT_TRUE(cases::Faded(c.Sent())) << "faded again: " << c.Sent();
+  c.TypeKeys("/two\r");
   EXPECT_NE(c.Sent().find("2 color vulse"), std::string::npos) << c.Sent();
 
   // Each room closes while the add-on has put back what it found.
@@ -209,7 +217,7 @@ TEST(InClient, AnAddOnThatPutsBackWhatItFoundLeavesUsOutOnlyUntilTheNextLook) {
     const std::string name = "room " + std::to_string(room);
     const platform::Hwnd box = c.desktop.InputBoxOf(c.desktop.OpenRoom(name));
     c.desktop.Wait(10);
-    c.Type("/three\r");
+    c.TypeKeys("/three\r");
     ASSERT_NE(c.Sent().find("3 color vulse"), std::string::npos) << name << ": " << c.Sent();
     c.desktop.AddOnPutsBackWhatItFound(box);
     c.desktop.CloseDocument(name);
@@ -272,7 +280,7 @@ struct RandomRun {
     if (box == 0) return;
     const std::size_t before = c.desktop.Received().size();
     const double start = c.desktop.Now();
-    c.Type(line + "\r");
+    c.TypeKeys(line + "\r");
     const std::size_t lines = c.desktop.Received().size() - before;
     const bool alive = c.desktop.IsWindow(box);
     const bool mayVanish = line.empty() || line == "/help" || !alive;
@@ -284,7 +292,7 @@ struct RandomRun {
     if ((c.desktop.Now() - start) * 1000 > limitMs) failure = "\"" + line + "\" held the client past its limit";
     if (lines == 1) {
       const std::string got = sim::Cp1252ToUtf8(c.desktop.Received().back());
-      const bool known = got == sim::Cp1252ToUtf8(line) || got.rfind("<Font Color=", 0) == 0 ||
+      const bool known = got == sim::Cp1252ToUtf8(line) || cases::Faded(got) ||
                          got.rfind("<font color=#777777", 0) == 0;
       if (!known) failure = "\"" + line + "\" became \"" + got + "\"";
     }

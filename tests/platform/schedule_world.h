@@ -15,11 +15,11 @@
 
 #include "fade/auto_fade.h"
 #include "fade/colour.h"
-#include "hooks/chat_hooks.h"
-#include "memory_store.h"
+#include "hooks/program.h"
 #include "platform/sim/cp1252.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_toolkit.h"
+#include "test-store/memory_store.h"
 #include "ui/announcement.h"
 #include "ui/vulse.h"
 
@@ -69,8 +69,15 @@ inline std::string FadedLine(const autofade::Swatches& swatches, const std::stri
 struct Ours {
   Ours(sim::SimDesktop& desktop, sim::SimProgram& p, teststore::MemoryStore& store)
       : program(p), toolkit(desktop, p) {
-    app = std::make_unique<ui::Vulse>(ui::Services{p, desktop, p, toolkit, toolkit, toolkit, toolkit, store});
-    hooks::Connect(*app);
+    assembled = std::make_unique<hooks::Program>(ui::Services{.windows = p,
+                                                              .events = desktop,
+                                                              .hooks = p,
+                                                              .toolkit = toolkit,
+                                                              .screen = toolkit,
+                                                              .random = toolkit,
+                                                              .dialogs = toolkit,
+                                                              .store = store});
+    app = &assembled->App();
     nest = p.CreateHook("nest");
     nest->ActsOnCommandsOnly();
     nest->OnMessage = [this] { Nest(); };
@@ -91,7 +98,8 @@ struct Ours {
 
   sim::SimProgram& program;
   sim::SimToolkit toolkit;
-  std::unique_ptr<ui::Vulse> app;
+  std::unique_ptr<hooks::Program> assembled;
+  ui::Vulse* app = nullptr;
   std::unique_ptr<platform::MessageHook> nest;
 };
 
@@ -394,8 +402,8 @@ class World {
                                            "/help",    "/nest",    "/nest",     "",       " /x",      "/save s",
                                            "/load s",  "/clear",   "caf\xE9 & <3", "<font color=#000000>x"};
       const std::uint32_t pick = Pick(std::size(kLines) + 3);
-      if (pick < std::size(kLines)) return Type(kLines[pick], false);
-      return Type(std::string(kLongestFaded - 1 + (pick - std::size(kLines)), 'a' + Pick(26)), true);
+      if (pick < std::size(kLines)) return TypeLine(kLines[pick], false);
+      return TypeLine(std::string(kLongestFaded - 1 + (pick - std::size(kLines)), 'a' + Pick(26)), true);
     }
     if (roll < 55) return OpenRoom();
     if (roll < 58) return CloseRoom(Pick(2) ? "lobby" : "games");
@@ -541,7 +549,7 @@ class World {
 
   // The user types a line into the box of the room on top and presses
   // Enter; the longest lines are pasted.
-  void Type(const std::string& line, bool paste) {
+  void TypeLine(const std::string& line, bool paste) {
     typingRoom_ = NameOf(desktop_.TopChatRoom());
     typingBox_ = desktop_.InputBoxOf(desktop_.TopChatRoom());
     if (typingBox_ == 0) return;
@@ -632,7 +640,7 @@ class World {
       if (!failure_.empty()) return;
       if (!desktop_.Text(box).empty()) desktop_.SetText(box, "");
       const double start = NowMs();
-      Type(line, false);
+      TypeLine(line, false);
       const std::string got = desktop_.Received().empty() ? "" : desktop_.Received().back();
       if (!good(got)) Fail("healed, \"" + line + "\" became \"" + got.substr(0, 120) + "\"");
       if (NowMs() - start > 1) Fail("healed, \"" + line + "\" held the client");

@@ -1,8 +1,8 @@
 #include "ui/vulse.h"
 
-#include "memory_store.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_toolkit.h"
+#include "test-store/memory_store.h"
 #include "ui/layout.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,14 @@ struct VulseFixture : ::testing::Test {
   sim::SimDesktop desktop;
   sim::SimToolkit toolkit{desktop};
   teststore::MemoryStore store;
-  ui::Vulse app{ui::Services{desktop, desktop, desktop, toolkit, toolkit, toolkit, toolkit, store}};
+  ui::Vulse app{ui::Services{.windows = desktop,
+                             .events = desktop,
+                             .hooks = desktop,
+                             .toolkit = toolkit,
+                             .screen = toolkit,
+                             .random = toolkit,
+                             .dialogs = toolkit,
+                             .store = store}};
   sim::SimForm& form = *toolkit.LastForm();
 
   // Records the swatch's colour after every change of its sliders.

@@ -3,9 +3,9 @@
 // Win32EventLoop. Prints "N passed, N failed".
 //   win32-bridge-check [CODEPAGE]: with a code page, the ANSI code page
 //   must be that one (Wine takes it from the locale).
-#include "check.h"
 #include "chat/chat_bridge.h"
 #include "platform/win32/win32_windows.h"
+#include "real-desktop/check.h"
 
 #include <windows.h>
 

@@ -1,17 +1,17 @@
 // The events of one Enter inside the chat client, as the hook DLL's test
 // build records them, per case, against the table that the native tests
-// play on the in-memory desktop (tests/shared/enter_cases.h): a change in
+// play on the in-memory desktop (tests/support/shared/enter_cases.h): a change in
 // what passes between the client and our program on an Enter shows here as
 // a difference. Runs in bin/traced, beside that DLL and copies of our
 // program and the stand-in client. Prints "N passed, N failed".
-#include "check.h"
-#include "hook_owner.h"
 #include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_windows.h"
-#include "processes.h"
-#include "real_app.h"
+#include "real-desktop/check.h"
+#include "real-desktop/hook_owner.h"
+#include "real-desktop/processes.h"
+#include "real-desktop/real_app.h"
+#include "real-desktop/standin_driver.h"
 #include "shared/enter_cases.h"
-#include "standin_driver.h"
 
 #include <windows.h>
 

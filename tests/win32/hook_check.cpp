@@ -3,18 +3,19 @@
 // the box, both orders of the two hooks, reports that reach the owner only
 // after the box has gone or after the client gave up on them, and a second
 // start of vulser.exe. Prints "N passed, N failed".
-#include "check.h"
-#include "hook_owner.h"
-#include "platform/chat_client_classes.h"
 #include "enter/engine.h"
+#include "platform/chat_client_classes.h"
 #include "platform/win32/hook/hook_protocol.h"
 #include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_store.h"
 #include "platform/win32/win32_windows.h"
-#include "processes.h"
-#include "real_app.h"
-#include "standin_driver.h"
+#include "real-desktop/check.h"
+#include "real-desktop/hook_owner.h"
+#include "real-desktop/processes.h"
+#include "real-desktop/real_app.h"
+#include "real-desktop/standin_driver.h"
+#include "shared/enter_cases.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -34,6 +35,7 @@ using vulser::standin::Driver;
 
 using vulser::check::Check;
 using vulser::check::WaitUntil;
+using vulser::cases::Faded;
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;

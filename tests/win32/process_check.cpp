@@ -2,9 +2,9 @@
 // by CommandLineToArgvW and by the C runtime of the program started (this
 // one again, with --child, which answers 0 when they match). Prints
 // "N passed, N failed".
-#include "check.h"
 #include "platform/win32/text.h"
-#include "processes.h"
+#include "real-desktop/check.h"
+#include "real-desktop/processes.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -2,11 +2,11 @@
 // would: its room display draws each line's characters in the colours
 // their tags give while its log keeps the raw line, and its input box takes
 // a real keyboard's keys. Prints "N passed, N failed".
-#include "check.h"
 #include "fade/fade.h"
 #include "platform/chat_client_classes.h"
 #include "platform/win32/win32_windows.h"
-#include "standin_driver.h"
+#include "real-desktop/check.h"
+#include "real-desktop/standin_driver.h"
 
 #include <windows.h>
 

@@ -2,9 +2,9 @@
 // as classic tools of this platform kept their settings, it reads back
 // exactly, and a name the registry refuses is a quiet failure. Prints
 // "N passed, N failed".
-#include "check.h"
 #include "platform/win32/win32_store.h"
-#include "registry_store.h"
+#include "real-desktop/check.h"
+#include "test-store/registry_store.h"
 
 #include <windows.h>
 

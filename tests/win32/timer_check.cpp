@@ -2,9 +2,9 @@
 // serves messages as a pause does until the timer's next WM_TIMER has come
 // and been handled; that one must not tick again inside it, and the timer
 // must go on ticking afterwards. Prints "N passed, N failed".
-#include "check.h"
 #include "platform/win32/deadline.h"
 #include "platform/win32/win32_toolkit.h"
+#include "real-desktop/check.h"
 
 #include <windows.h>
 

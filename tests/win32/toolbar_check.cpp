@@ -2,9 +2,9 @@
 // box's font, the marked swatch's border, and which control gets the mouse
 // where "preview" and "colors" overlap the preview strip. Prints
 // "N passed, N failed".
-#include "check.h"
-#include "real_app.h"
 #include "platform/win32/win32_windows.h"
+#include "real-desktop/check.h"
+#include "real-desktop/real_app.h"
 
 #include <windows.h>
 

@@ -6,8 +6,8 @@
 // toolbar's hooks fade. Once the room shows all four lines it prints
 // "ready" and leaves both programs running until a line or the end of its
 // input, or until the user ends either of them; then it ends both.
-#include "check.h"
-#include "runner.h"
+#include "real-desktop/check.h"
+#include "vulser-scenario/runner.h"
 
 #include "platform/chat_client_classes.h"
 #include "platform/win32/text.h"

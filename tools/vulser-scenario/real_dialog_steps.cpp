@@ -1,6 +1,6 @@
 // The dialog steps against the real program: its name prompts answered and
 // its message boxes read from outside.
-#include "real_app.h"
+#include "real-desktop/real_app.h"
 #include "runner.h"
 
 namespace vulser::scenario {

@@ -1,14 +1,14 @@
 // The toolbar steps against the real program. What a real desktop cannot
 // do or show from outside (a forced random value, the hidden state of the
 // hooks, timers and menu marks, the drawn preview, a drag) is skipped.
-#include "real_app.h"
+#include "real-desktop/real_app.h"
 #include "runner.h"
 
-#include "check.h"
 #include "platform/win32/text.h"
 #include "platform/win32/toolbar_windows.h"
-#include "processes.h"
-#include "registry_store.h"
+#include "real-desktop/check.h"
+#include "real-desktop/processes.h"
+#include "test-store/registry_store.h"
 #include "ui/layout.h"
 
 #include <windows.h>

@@ -11,7 +11,7 @@
 #include <utility>
 
 #ifdef _WIN32
-#include "real_app.h"
+#include "real-desktop/real_app.h"
 #endif
 
 namespace vulser::scenario {

@@ -5,10 +5,11 @@
 #pragma once
 
 #include "chat/chat_bridge.h"
-#include "memory_store.h"
+#include "hooks/program.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_toolkit.h"
 #include "stage.h"
+#include "test-store/memory_store.h"
 #include "ui/vulse.h"
 
 #include <deque>
@@ -122,7 +123,8 @@ class Runner {
   teststore::MemoryStore store_;
   std::unique_ptr<teststore::TestStore> realStore_;
   bool coloursUnknown_ = false;  // a random value could not be forced
-  std::unique_ptr<ui::Vulse> app_;
+  std::unique_ptr<hooks::Program> program_;
+  ui::Vulse* app_ = nullptr;
   std::map<std::string, std::unique_ptr<platform::MessageHook>> hooks_;  // recorders, until the app runs
   std::map<std::string, int> reports_;
   std::map<std::string, Command> commands_;

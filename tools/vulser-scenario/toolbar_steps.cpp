@@ -5,7 +5,7 @@
 
 #include "fade/ascii.h"
 #include "fade/utf8.h"
-#include "hooks/chat_hooks.h"
+#include "hooks/program.h"
 #include "ui/layout.h"
 
 #include <map>
@@ -78,10 +78,15 @@ void Runner::AddToolbarSteps() {
   Add("app start", Takes::Nothing, 0, [this](auto&, auto&) {
     if (app_) throw BadStep{"the toolbar runs already"};
     hooks_.clear();
-    app_ = std::make_unique<ui::Vulse>(
-        ui::Services{stage_->Windows(), stage_->Events(), stage_->Hooks(), toolkit_, toolkit_, toolkit_, toolkit_,
-                     store_});
-    hooks::Connect(*app_);
+    program_ = std::make_unique<hooks::Program>(ui::Services{.windows = stage_->Windows(),
+                                                             .events = stage_->Events(),
+                                                             .hooks = stage_->Hooks(),
+                                                             .toolkit = toolkit_,
+                                                             .screen = toolkit_,
+                                                             .random = toolkit_,
+                                                             .dialogs = toolkit_,
+                                                             .store = store_});
+    app_ = &program_->App();
     // Hook reports show in the transcript and are counted, then handled.
     for (const char* name : {"SubClass1", "SubClass2"}) {
       platform::MessageHook& hook = HookNamed(name);

@@ -118,8 +118,8 @@ int SimDesktop::GetClassNameA(Hwnd window, char* buffer, int size) {
   return static_cast<int>(n);
 }
 
-// As our first program sends it, while its handlers run for a report;
-// otherwise as anyone does.
+// As our first program sends it: a key its handlers type while they run
+// for a report waits for its step.
 std::intptr_t SimDesktop::SendMessageA(Hwnd window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
   return Program().SendMessageA(window, message, wParam, lParam);
 }
@@ -290,7 +290,13 @@ bool SimDesktop::OfClient(Hwnd window) const {
   return false;
 }
 
-void SimDesktop::ShowMessage(const std::function<void()>& show) { Program().ShowMessage(show); }
+std::optional<bool> SimDesktop::WriteForEnter(Hwnd window, const char* ansi) {
+  return Program().WriteForEnter(window, ansi);
+}
+
+std::optional<bool> SimDesktop::ShowMessageForEnter(const std::string& text, const std::string& title) {
+  return Program().ShowMessageForEnter(text, title);
+}
 
 Hwnd SimDesktop::ControllerWindow() { return Program().ControllerWindow(); }
 

@@ -67,11 +67,13 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   // The box answers WM_GETTEXTLENGTH with `extra` bytes more than it copies.
   void SetOverReport(Hwnd box, int extra);
 
-    // --- hooks ---
+  // --- hooks ---
   // Our program's hooks, for the first program of ours (Program()): the
   // chat client runs our engine on the boxes they watch and reports to our
   // program, one process beside the client.
   std::unique_ptr<platform::MessageHook> CreateHook(const std::string& name) override;
+  std::optional<bool> WriteForEnter(Hwnd window, const char* ansi) override;
+  std::optional<bool> ShowMessageForEnter(const std::string& text, const std::string& title) override;
   // Which of our hooks hears a report first when several watch one box.
   void PutHookFirst(const platform::MessageHook& hook);
   // The first program of ours: stopped (it takes no message until it goes
@@ -79,8 +81,6 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   void StopProgram();
   void ContinueProgram();
   void EndProgram();
-  // A message box of the first program (SimProgram::ShowMessage).
-  void ShowMessage(const std::function<void()>& show);
   // Each event of an Enter inside the client, as the hook DLL's test build
   // records them.
   std::function<void(const std::string&)> trace;

@@ -9,7 +9,6 @@
 namespace vulser::sim {
 
 using platform::kWmChar;
-using platform::kWmSetText;
 
 SimProgram::SimProgram(SimDesktop& desktop, std::uint32_t process)
     : desktop_(desktop),
@@ -33,35 +32,24 @@ std::string SimProgram::ToAnsi(std::string_view utf8) { return desktop_.ToAnsi(u
 std::string SimProgram::FromAnsi(std::string_view ansi) { return desktop_.FromAnsi(ansi); }
 
 std::intptr_t SimProgram::SendMessageA(Hwnd window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
-  if (controller_.Reporting() != 0 && computing_ != nullptr && desktop_.OfClient(window)) {
-    if (message == kWmSetText) {
-      const std::uint64_t token = controller_.ReportToken();
-      std::string text = reinterpret_cast<const char*>(lParam);
-      Queue([this, token, window, text](Run& run) {
-        if (!desktop_.ClientWrite(token, window, text.c_str())) run.refused = true;
-      });
-      computing_->lastWrite = window;
-      return 1;
+  // A key, as a handler types into the client while it runs for a report:
+  // served by the client's thread, which may be inside our engine's wait
+  // for this very report. After a write was refused the handler has lost
+  // the box: no key. A key right after a write into the same window goes in
+  // the write's step, while the report is surely still on.
+  if (message == kWmChar && controller_.Reporting() != 0 && computing_ != nullptr && desktop_.OfClient(window)) {
+    std::function<void(Run&)> write;
+    if (computing_->lastWrite == window) {
+      write = std::move(computing_->sends.back());
+      computing_->sends.pop_back();
     }
-    // A key, as a handler types into the client: served by the client's
-    // thread, which may be inside our engine's wait for this very report.
-    // After a write was refused the handler has lost the box: no key.
-    // A key right after a write into the same window goes in the write's
-    // step, while the report is surely still on.
-    if (message == kWmChar) {
-      std::function<void(Run&)> write;
-      if (computing_->lastWrite == window) {
-        write = std::move(computing_->sends.back());
-        computing_->sends.pop_back();
-      }
-      Queue([this, window, wParam, write](Run& run) {
-        if (write) write(run);
-        if (run.refused) return;
-        ++desktop_.served_;
-        desktop_.Dispatch(window, kWmChar, wParam, 0);
-      });
-      return 0;
-    }
+    Queue([this, window, wParam, write](Run& run) {
+      if (write) write(run);
+      if (run.refused) return;
+      ++desktop_.served_;
+      desktop_.Dispatch(window, kWmChar, wParam, 0);
+    });
+    return 0;
   }
   return desktop_.Dispatch(window, message, wParam, lParam);
 }
@@ -72,10 +60,25 @@ std::unique_ptr<platform::MessageHook> SimProgram::CreateHook(const std::string&
   return controller_.CreateHook(name);
 }
 
-void SimProgram::ShowMessage(const std::function<void()>& show) {
-  if (controller_.Reporting() == 0 || computing_ == nullptr) return show();
-  const std::uint64_t token = controller_.ReportToken();
-  Queue([this, token, show](Run&) { desktop_.ClientShowMessage(token, show); });
+std::optional<bool> SimProgram::Write(Hwnd, std::uint64_t token, Hwnd window, const char* ansi) {
+  if (computing_ == nullptr || !desktop_.OfClient(window)) return std::nullopt;
+  Queue([this, token, window, text = std::string(ansi)](Run& run) {
+    if (!desktop_.ClientWrite(token, window, text.c_str())) run.refused = true;
+  });
+  computing_->lastWrite = window;
+  return true;
+}
+
+// Shown over the client in the report's turn, as our engine there allows
+// (once per report).
+std::optional<bool> SimProgram::ShowMessage(Hwnd, std::uint64_t token, const std::string& text, const std::string&) {
+  if (computing_ == nullptr) return std::nullopt;
+  Queue([this, token, text](Run&) {
+    desktop_.ClientShowMessage(token, [this, text] {
+      if (messageShown) messageShown(text);
+    });
+  });
+  return true;
 }
 
 bool SimProgram::Watch(Hwnd box, std::uint32_t number) {

@@ -19,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,8 +41,8 @@ class SimProgram final : public platform::WindowSystem, public platform::HookFac
   Hwnd ControllerWindow() const { return controllerWindow_; }
 
   // --- the window system as this program sees it: the desktop's, except
-  // that what our handlers write or type into the client while they run
-  // for a report waits for its step, and goes with the report's token.
+  // that a key our handlers type into the client while they run for a
+  // report waits for its step.
   Hwnd FindWindowA(const char* className) override;
   Hwnd FindWindowExA(Hwnd parent, Hwnd childAfter, const char* className) override;
   Hwnd GetWindow(Hwnd window, unsigned command) override;
@@ -53,10 +54,16 @@ class SimProgram final : public platform::WindowSystem, public platform::HookFac
   // --- its hooks ---
   std::unique_ptr<platform::MessageHook> CreateHook(const std::string& name) override;
   void PutHookFirst(const platform::MessageHook& hook) { controller_.PutFirst(hook); }
-  // A message box: while our handlers run for a report, shown over the
-  // client in the report's turn, as our engine there allows (once per
-  // report); otherwise our own, at once. `show` is the box, shown and read.
-  void ShowMessage(const std::function<void()>& show);
+  // What our handlers write or show while they run for a report goes with
+  // its token, each in its step.
+  std::optional<bool> WriteForEnter(Hwnd window, const char* ansi) override {
+    return controller_.WriteForReport(window, ansi);
+  }
+  std::optional<bool> ShowMessageForEnter(const std::string& text, const std::string& title) override {
+    return controller_.ShowMessageForReport(text, title);
+  }
+  // Where a message box of ours that the client showed is read: its text.
+  std::function<void(const std::string& text)> messageShown;
 
   // --- the process ---
   enum class State { kRunning, kStopped, kEnded };
@@ -140,6 +147,9 @@ class SimProgram final : public platform::WindowSystem, public platform::HookFac
   bool IsWindow(Hwnd window) override;
   bool DrawNumber(std::uint32_t& number) override;
   bool Tell(Hwnd box, const enter::Secret& secret, std::uint64_t serial, const enter::BoxState& state) override;
+  std::optional<bool> Write(Hwnd box, std::uint64_t token, Hwnd window, const char* ansi) override;
+  std::optional<bool> ShowMessage(Hwnd box, std::uint64_t token, const std::string& text,
+                                  const std::string& title) override;
   void DeliverTell(Hwnd box, const enter::Secret& secret, std::uint64_t serial, const enter::BoxState& state);
 
   bool Take(Incoming& message);

@@ -167,8 +167,10 @@ void SimForm::End() {
 // ------------------------------------------------------------ toolkit, screen, random, dialogs
 
 SimToolkit::SimToolkit(SimDesktop& desktop) : SimToolkit(desktop, desktop.Program()) {}
-SimToolkit::SimToolkit(SimDesktop& desktop, SimProgram& program) : desktop_(desktop), program_(program) {}
-SimToolkit::~SimToolkit() = default;
+SimToolkit::SimToolkit(SimDesktop& desktop, SimProgram& program) : desktop_(desktop), program_(program) {
+  program_.messageShown = [this](const std::string& text) { Shown(text); };
+}
+SimToolkit::~SimToolkit() { program_.messageShown = nullptr; }
 
 std::unique_ptr<platform::Form> SimToolkit::CreateForm(const platform::FormLayout& layout) {
   auto form = std::make_unique<SimForm>(desktop_, program_, layout);
@@ -216,12 +218,11 @@ std::string SimToolkit::InputBox(const std::string& prompt, const std::string& t
   return answer;
 }
 
-// Shown when the program's turn comes, which may be after this returns.
-void SimToolkit::ShowMessage(const std::string& text) {
-  program_.ShowMessage([this, text] {
-    messages_.push_back(text);
-    if (whileMessageShown) whileMessageShown();
-  });
+void SimToolkit::ShowMessage(const std::string& text) { Shown(text); }
+
+void SimToolkit::Shown(const std::string& text) {
+  messages_.push_back(text);
+  if (whileMessageShown) whileMessageShown();
 }
 
 }  // namespace vulser::sim

@@ -222,6 +222,8 @@ class SimToolkit final : public platform::Toolkit,
   void Force(double value) { forced_.push_back(value); }
 
   std::string InputBox(const std::string& prompt, const std::string& title) override;
+  // Our own message box, or, while our handlers run for a report, the one
+  // the client shows for us (SimProgram::messageShown) in its turn.
   void ShowMessage(const std::string& text) override;
   // Runs while a message box is shown, as the user reads it.
   std::function<void()> whileMessageShown;
@@ -231,6 +233,8 @@ class SimToolkit final : public platform::Toolkit,
   const std::vector<std::string>& Messages() const { return messages_; }
 
  private:
+  void Shown(const std::string& text);
+
   SimDesktop& desktop_;
   SimProgram& program_;
   SimForm* lastForm_ = nullptr;

@@ -95,16 +95,7 @@ std::string Win32Toolkit::InputBox(const std::string& prompt, const std::string&
 
 void Win32Toolkit::ShowMessage(const std::string& text) {
   const std::wstring wide = Widen(text), title = Widen(appName_);
-  const HWND owner = static_cast<HWND>(owner_);
-  // Whoever handles a chat client's Enter now (the command list) may show
-  // the box in that client, whose thread has the keyboard.
-  bool shown = false;
-  if (showElsewhere) {
-    if (owner != nullptr) EnableWindow(owner, FALSE);
-    shown = showElsewhere(wide, title);
-    if (owner != nullptr) EnableWindow(owner, TRUE);
-  }
-  if (!shown) MessageBoxW(owner, wide.c_str(), title.c_str(), MB_OK | MB_SETFOREGROUND);
+  MessageBoxW(static_cast<HWND>(owner_), wide.c_str(), title.c_str(), MB_OK | MB_SETFOREGROUND);
 }
 
 }  // namespace vulser::win32

@@ -4,6 +4,7 @@
 #include "platform/win32/text.h"
 #include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_hook_channel.h"
+#include "platform/win32/win32_windows.h"
 
 #include <windows.h>
 

@@ -1,13 +1,12 @@
 // Message hooks on real windows, through our hook DLL inside the chat
 // client: where a hook of ours fades, the DLL fades an ordinary line there
 // itself; it reports to our controller window only the Enters our handlers
-// act on (or every Enter, when it cannot read what we publish), once for all
+// act on (every Enter there until it has heard what they want), once for all
 // of our hooks on that box, and their handlers run here, newest attached
 // first (enter/controller.h). No <windows.h> here.
 #pragma once
 
 #include "platform/message_hook.h"
-#include "platform/win32/win32_windows.h"
 
 #include <functional>
 #include <memory>
@@ -30,17 +29,9 @@ class Win32HookFactory final : public platform::HookFactory {
   std::unique_ptr<platform::MessageHook> CreateHook(const std::string& name) override;
   const std::string& Error() const { return error_; }
 
-  // While one of our hooks' handlers runs for a chat client's Enter, shows
-  // the message box in that client's thread, which has the keyboard and
-  // holds the Enter until the box is closed; our own windows are served
-  // meanwhile. Returns false (showing nothing) when no such report is being
-  // handled.
-  bool ShowMessageInReportingClient(const std::wstring& text, const std::wstring& title);
-  // While one of our hooks' handlers runs for a chat client's Enter, the
-  // texts they give a window of that client's thread through `windows` go
-  // through the DLL with the report's token, so that the client takes them
-  // only while it still waits on that report.
-  void RouteReportWrites(Win32WindowSystem& windows);
+  // Through the DLL with the report's token (win32_reporting_client.cpp).
+  std::optional<bool> WriteForEnter(platform::Hwnd window, const char* ansi) override;
+  std::optional<bool> ShowMessageForEnter(const std::string& text, const std::string& title) override;
 
   // Runs once, the first time a hook cannot get into the watched window's
   // program (Windows refused the hook, the hook never answered, or it could
@@ -50,10 +41,6 @@ class Win32HookFactory final : public platform::HookFactory {
  private:
   friend class Channel;
   void Refused(Refusal why, unsigned long error);
-  // False when no report is being handled for that window's thread (nothing
-  // done); else true, with `written` telling whether the client took it.
-  bool WriteInReportingClient(platform::Hwnd window, const char* ansi, std::intptr_t& written);
-
   bool refused_ = false;
   void* module_ = nullptr;  // HMODULE
   void* proc_ = nullptr;    // HOOKPROC

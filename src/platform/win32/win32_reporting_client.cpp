@@ -1,13 +1,15 @@
-// What our handlers do in the chat client whose report they run: its
-// message box, shown in its own thread, and their writes into its windows,
+// What our handlers do in the chat client whose report they run: their
+// writes into its windows, and its message box, shown in its own thread,
 // both through the DLL with the report's token.
 #include "platform/win32/hook/hook_protocol.h"
+#include "platform/win32/text.h"
 #include "platform/win32/win32_hook_channel.h"
 #include "platform/win32/win32_hooks.h"
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace vulser::win32 {
 
@@ -31,12 +33,9 @@ DWORD WINAPI SendRemoteMessage(void* data) {
   return 0;
 }
 
-// The DLL's service window in the client thread whose report our handlers
-// run now, and that thread; 0 when there is none.
-HWND ReportingService(Channel* channel, DWORD& thread) {
-  const auto box = channel != nullptr ? reinterpret_cast<HWND>(channel->Controller().Reporting()) : nullptr;
-  thread = box != nullptr ? GetWindowThreadProcessId(box, nullptr) : 0;
-  return thread != 0 ? ServiceWindow(thread) : nullptr;
+BOOL CALLBACK AddIfEnabled(HWND window, LPARAM list) {
+  if (IsWindowVisible(window) && IsWindowEnabled(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
 }
 
 template <std::size_t N>
@@ -49,17 +48,21 @@ bool CopyInto(wchar_t (&to)[N], const std::wstring& from) {
 
 }  // namespace
 
-bool Win32HookFactory::ShowMessageInReportingClient(const std::wstring& text, const std::wstring& title) {
-  DWORD client = 0;
-  const HWND service = ReportingService(channel_.get(), client);
-  if (service == nullptr) return false;
+// Our windows are served while the user reads, as under a message box of
+// our own, and take no input meanwhile, as a message box's owner does not.
+std::optional<bool> Channel::ShowMessage(platform::Hwnd box, std::uint64_t token, const std::string& text,
+                                         const std::string& title) {
+  const DWORD client = GetWindowThreadProcessId(reinterpret_cast<HWND>(box), nullptr);
+  const HWND service = client != 0 ? ServiceWindow(client) : nullptr;
+  if (service == nullptr) return std::nullopt;
   RemoteMessage call{service, {}, 0};
-  call.request.token = channel_->Controller().ReportToken();
-  if (!CopyInto(call.request.title, title) || !CopyInto(call.request.text, text)) return false;
+  call.request.token = token;
+  if (!CopyInto(call.request.title, Widen(title)) || !CopyInto(call.request.text, Widen(text))) return std::nullopt;
   const HANDLE thread = CreateThread(nullptr, 0, SendRemoteMessage, &call, 0, nullptr);
-  if (thread == nullptr) return false;
-  // Our windows go on being served while the user reads, as under a
-  // message box of our own.
+  if (thread == nullptr) return std::nullopt;
+  std::vector<HWND> disabled;
+  EnumThreadWindows(GetCurrentThreadId(), AddIfEnabled, reinterpret_cast<LPARAM>(&disabled));
+  for (const HWND window : disabled) EnableWindow(window, FALSE);
   for (;;) {
     if (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0) break;
     MSG msg;
@@ -74,31 +77,34 @@ bool Win32HookFactory::ShowMessageInReportingClient(const std::wstring& text, co
     }
   }
   CloseHandle(thread);
+  for (const HWND window : disabled) EnableWindow(window, TRUE);
   return call.answer == static_cast<DWORD_PTR>(kShown);
 }
 
-void Win32HookFactory::RouteReportWrites(Win32WindowSystem& windows) {
-  windows.writeElsewhere = [this](platform::Hwnd window, const char* ansi, std::intptr_t& written) {
-    return WriteInReportingClient(window, ansi, written);
-  };
-}
-
-bool Win32HookFactory::WriteInReportingClient(platform::Hwnd window, const char* ansi, std::intptr_t& written) {
-  DWORD thread = 0;
-  const HWND service = ReportingService(channel_.get(), thread);
-  if (service == nullptr || ansi == nullptr ||
-      GetWindowThreadProcessId(reinterpret_cast<HWND>(window), nullptr) != thread) {
-    return false;
+std::optional<bool> Channel::Write(platform::Hwnd box, std::uint64_t token, platform::Hwnd window, const char* ansi) {
+  const DWORD client = GetWindowThreadProcessId(reinterpret_cast<HWND>(box), nullptr);
+  const HWND service = client != 0 ? ServiceWindow(client) : nullptr;
+  if (service == nullptr || GetWindowThreadProcessId(reinterpret_cast<HWND>(window), nullptr) != client) {
+    return std::nullopt;
   }
-  const WriteRequest request{channel_->Controller().ReportToken(), static_cast<ULONG64>(window)};
+  const WriteRequest request{token, static_cast<std::uint64_t>(window)};
   std::string data(reinterpret_cast<const char*>(&request), sizeof request);
   data.append(ansi).push_back('\0');
   COPYDATASTRUCT copy{kWriteTextData, static_cast<DWORD>(data.size()), data.data()};
   DWORD_PTR answer = 0;
-  written = SendMessageTimeoutW(service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
-                                SMTO_NORMAL | SMTO_ABORTIFHUNG, kWriteWaitMs, &answer) != 0 &&
-            answer == static_cast<DWORD_PTR>(kWritten);
-  return true;
+  return SendMessageTimeoutW(service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
+                             SMTO_NORMAL | SMTO_ABORTIFHUNG, kWriteWaitMs, &answer) != 0 &&
+         answer == static_cast<DWORD_PTR>(kWritten);
+}
+
+std::optional<bool> Win32HookFactory::WriteForEnter(platform::Hwnd window, const char* ansi) {
+  if (channel_ == nullptr) return std::nullopt;
+  return channel_->Controller().WriteForReport(window, ansi);
+}
+
+std::optional<bool> Win32HookFactory::ShowMessageForEnter(const std::string& text, const std::string& title) {
+  if (channel_ == nullptr) return std::nullopt;
+  return channel_->Controller().ShowMessageForReport(text, title);
 }
 
 }  // namespace vulser::win32

@@ -8,7 +8,6 @@
 #include "platform/toolkit.h"
 #include "platform/unseeded_random.h"
 
-#include <functional>
 #include <string>
 
 namespace vulser::win32 {
@@ -32,9 +31,6 @@ class Win32Toolkit final : public platform::Toolkit,
 
   std::string InputBox(const std::string& prompt, const std::string& title) override;
   void ShowMessage(const std::string& text) override;
-  // Asked first to show a message box somewhere else, with the text and
-  // the title; true when it did (and the user has closed it).
-  std::function<bool(const std::wstring& text, const std::wstring& title)> showElsewhere;
 
   // The toolbar of another run of this program, shown at the front; waits
   // up to `waitMs` for one that is still starting. False when none shows.

@@ -45,11 +45,6 @@ int Win32WindowSystem::GetClassNameA(Hwnd window, char* buffer, int size) {
 std::intptr_t Win32WindowSystem::SendMessageA(Hwnd window, unsigned message, std::uintptr_t wParam,
                                               std::intptr_t lParam) {
   if (window == 0 || !::IsWindow(ToHwnd(window))) return 0;
-  std::intptr_t result = 0;
-  if (message == platform::kWmSetText && writeElsewhere &&
-      writeElsewhere(window, reinterpret_cast<const char*>(lParam), result)) {
-    return result;
-  }
   return ::SendMessageA(ToHwnd(window), message, wParam, lParam);
 }
 

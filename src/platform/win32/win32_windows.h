@@ -4,7 +4,6 @@
 
 #include "platform/window_system.h"
 
-#include <functional>
 #include <string>
 
 namespace vulser::win32 {
@@ -27,11 +26,6 @@ class Win32WindowSystem final : public platform::WindowSystem {
   // NarrowEach, one character of the code page for each of the text.
   std::string ToAnsi(std::string_view utf8) override;
   std::string FromAnsi(std::string_view ansi) override;
-
-  // Where set, asked first about each WM_SETTEXT: true when it took the
-  // write (made or refused it, with its result in `result`), false to send
-  // it from here as usual.
-  std::function<bool(platform::Hwnd window, const char* ansi, std::intptr_t& result)> writeElsewhere;
 };
 
 class Win32EventLoop final : public platform::EventLoop {

@@ -1,4 +1,4 @@
-#include "registry_store.h"
+#include "test-store/registry_store.h"
 
 #include "platform/win32/text.h"
 

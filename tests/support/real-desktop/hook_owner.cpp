@@ -1,8 +1,7 @@
-#include "hook_owner.h"
+#include "real-desktop/hook_owner.h"
 
 #include "chat/chat_bridge.h"
-#include "hooks/chat_hooks.h"
-#include "memory_store.h"
+#include "hooks/program.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_toolkit.h"
 #include "platform/win32/deadline.h"
@@ -10,7 +9,8 @@
 #include "platform/win32/text.h"
 #include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_windows.h"
-#include "processes.h"
+#include "real-desktop/processes.h"
+#include "test-store/memory_store.h"
 #include "ui/vulse.h"
 
 #include <cstdio>
@@ -73,16 +73,23 @@ int RunOwner(const char* name, const std::string& mode) {
   sim::SimDesktop desktop;
   sim::SimToolkit toolkit(desktop);
   teststore::MemoryStore store;
-  hooks.RouteReportWrites(windows);
-  std::unique_ptr<ui::Vulse> app;
+  std::unique_ptr<hooks::Program> program;
+  ui::Vulse* app = nullptr;
   std::unique_ptr<platform::MessageHook> quiet;
   if (mode == "quiet") {
     quiet = hooks.CreateHook("SubClass2");
     quiet->Attach(reinterpret_cast<platform::Hwnd>(RoomBox()));
     if (quiet->Target() == 0) return 1;
   } else if (mode != "none") {
-    app = std::make_unique<ui::Vulse>(ui::Services{windows, events, hooks, toolkit, toolkit, toolkit, toolkit, store});
-    hooks::Connect(*app);
+    program = std::make_unique<hooks::Program>(ui::Services{.windows = windows,
+                                                            .events = events,
+                                                            .hooks = hooks,
+                                                            .toolkit = toolkit,
+                                                            .screen = toolkit,
+                                                            .random = toolkit,
+                                                            .dialogs = toolkit,
+                                                            .store = store});
+    app = &program->App();
     app->Start();
     const platform::Hwnd box = app->SubClass2().Target();
     if (box == 0) return 1;
@@ -206,6 +213,5 @@ std::string Newest(const standin::Driver& client) {
   return lines.empty() ? "(none)" : lines.back().bytes;
 }
 
-bool Faded(const std::string& line) { return line.rfind("<Font Color=#", 0) == 0; }
 
 }  // namespace vulser::hookowner

@@ -1,4 +1,4 @@
-#include "processes.h"
+#include "real-desktop/processes.h"
 
 namespace vulser::real {
 

@@ -4,7 +4,7 @@
 // Shared by hook-check and hook-bench.
 #pragma once
 
-#include "standin_driver.h"
+#include "real-desktop/standin_driver.h"
 
 #include <windows.h>
 
@@ -60,6 +60,5 @@ HWND RoomBox();
 std::string Newest(const standin::Driver& client);
 // The keys that reached an input box after its end, in order.
 std::string KeysAfterEnd(const standin::Driver& client);
-bool Faded(const std::string& line);
 
 }  // namespace vulser::hookowner

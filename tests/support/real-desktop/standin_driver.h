@@ -2,7 +2,7 @@
 // for the scenario runner and the Windows checks.
 #pragma once
 
-#include "standin_control.h"
+#include "standin-client/standin_control.h"
 
 #include <functional>
 #include <string>

@@ -1,9 +1,9 @@
-#include "standin_driver.h"
+#include "real-desktop/standin_driver.h"
 
-#include "check.h"
 #include "platform/chat_client_classes.h"
 #include "platform/win32/text.h"
-#include "processes.h"
+#include "real-desktop/check.h"
+#include "real-desktop/processes.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/win32/win32_store.h"
-#include "test_store.h"
+#include "test-store/test_store.h"
 
 namespace vulser::teststore {
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vulser::cases {
@@ -37,6 +38,9 @@ inline const std::vector<EnterCase>& EnterCases() {
   };
   return cases;
 }
+
+// Whether a line the room received was faded: it opens with a colour tag.
+inline bool Faded(std::string_view line) { return line.starts_with("<Font Color=#"); }
 
 // Then our program is killed.
 inline const EnterCase kOwnerGone = {"our program gone", "after\r", {"enter", "owner gone", "box had the Enter"}};

@@ -1,11 +1,11 @@
-#include "real_app.h"
+#include "real-desktop/real_app.h"
 
-#include "check.h"
 #include "platform/chat_client_classes.h"
 #include "platform/win32/text.h"
 #include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_store.h"
-#include "processes.h"
+#include "real-desktop/check.h"
+#include "real-desktop/processes.h"
 #include "ui/layout.h"
 
 #include <windows.h>

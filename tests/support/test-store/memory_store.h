@@ -2,7 +2,7 @@
 // fail for chosen keys.
 #pragma once
 
-#include "test_store.h"
+#include "test-store/test_store.h"
 
 #include <functional>
 #include <map>

@@ -1,4 +1,4 @@
-#include "check.h"
+#include "real-desktop/check.h"
 
 #include "platform/win32/deadline.h"
 #include "platform/win32/win32_windows.h"
