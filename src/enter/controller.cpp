@@ -26,13 +26,13 @@ class HookController::Hook final : public MessageHook {
     // Where the client watches the box for us already, it hears what this
     // hook wants there; elsewhere it hears once it watches the box.
     controller_.TellWants();
-    if (!controller_.Sync(box)) target_ = 0;
+    if (!controller_.WatchAsHooksWant(box)) target_ = 0;
   }
   void Detach() override {
     const Hwnd box = std::exchange(target_, 0);
     if (box == 0) return;
     controller_.TellWants();
-    controller_.Sync(box);
+    controller_.WatchAsHooksWant(box);
   }
   void ActsOnCommandsOnly() override {
     wants_ = enter::kReportCommands;
@@ -102,7 +102,7 @@ void HookController::OnReport(Hwnd box, std::uint64_t token) {
   }
   reporting_ = outerBox;
   reportToken_ = outerToken;
-  Sync(box);
+  WatchAsHooksWant(box);
 }
 
 void HookController::OnFadedInPlace(Hwnd box) {
@@ -143,10 +143,10 @@ void HookController::Recheck(Hwnd box) {
     if (channel_.StillWatched(box)) return;
     watched_.erase(it);
   }
-  Sync(box);
+  WatchAsHooksWant(box);
 }
 
-bool HookController::Sync(Hwnd box) {
+bool HookController::WatchAsHooksWant(Hwnd box) {
   watched_.erase(std::remove_if(watched_.begin(), watched_.end(),
                                 [this](const Watched& w) { return !channel_.IsWindow(w.box); }),
                  watched_.end());

@@ -104,7 +104,7 @@ class HookController {
   void TellWants();
   // Tells the client whether the box is watched, as our hooks' targets say;
   // returns whether it is.
-  bool Sync(Hwnd box);
+  bool WatchAsHooksWant(Hwnd box);
   // A hook attached again to the box it watches: the client is asked
   // whether it still watches the box for us, and to watch it anew if not.
   void Recheck(Hwnd box);

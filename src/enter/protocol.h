@@ -36,29 +36,29 @@ inline constexpr auto kControllerClassW = Widened(kControllerClass);
 inline constexpr wchar_t kServiceClass[] = L"tovrek-vulser.service";
 
 // Asks for a box to be watched for a controller, with a number the
-// controller draws at random for that attach: only a detach that carries
+// controller draws at random for that watch: only an unwatch that carries
 // the same number undoes it, so no other program can switch our hooks off
-// and an old detach cannot undo a newer attach. Sent to the service window
-// of the box's thread as WM_COPYDATA (kAttachData, a WatchRequest), it is
+// and an old unwatch cannot undo a newer watch. Sent to the service window
+// of the box's thread as WM_COPYDATA (kWatchData, a WatchRequest), it is
 // answered at once: kWatching, or kNotOurProgram when the controller's
 // process does not run a program from the DLL's folder (or the DLL cannot
-// tell), or 0. Where the DLL is not in that thread yet, kAttachMessage is
+// tell), or 0. Where the DLL is not in that thread yet, kWatchMessage is
 // posted to the box itself (wParam the controller, lParam the number) while
-// the WH_GETMESSAGE hook brings the DLL in, and kAttachedMessage answers it.
-inline constexpr std::uintptr_t kAttachData = 0x7676;
-inline constexpr wchar_t kAttachMessage[] = L"tovrek-vulser.attach";
+// the WH_GETMESSAGE hook brings the DLL in, and kWatchAnswerMessage answers it.
+inline constexpr std::uintptr_t kWatchData = 0x7676;
+inline constexpr wchar_t kWatchMessage[] = L"tovrek-vulser.watch";
 inline constexpr long kWatching = 0x7679;
 inline constexpr long kNotOurProgram = 0x767B;
 // Posted back to the controller: wParam the box, lParam the answer as
 // above. Anyone can post it: it only tells our program that the DLL is in
 // the box's thread, whose service window then gives the answer that counts.
-inline constexpr wchar_t kAttachedMessage[] = L"tovrek-vulser.attached";
-// The controller watches the box no more: WM_COPYDATA (kDetachData, a
-// WatchRequest) sent to the service window, or kDetachMessage posted to the
-// box (wParam the controller, lParam the number) to undo an attach that may
+inline constexpr wchar_t kWatchAnswerMessage[] = L"tovrek-vulser.watch-answer";
+// The controller watches the box no more: WM_COPYDATA (kUnwatchData, a
+// WatchRequest) sent to the service window, or kUnwatchMessage posted to the
+// box (wParam the controller, lParam the number) to undo a watch that may
 // still be on its way.
-inline constexpr std::uintptr_t kDetachData = 0x7677;
-inline constexpr wchar_t kDetachMessage[] = L"tovrek-vulser.detach";
+inline constexpr std::uintptr_t kUnwatchData = 0x7677;
+inline constexpr wchar_t kUnwatchMessage[] = L"tovrek-vulser.unwatch";
 struct WatchRequest {
   std::uint64_t controller;
   std::uint64_t box;
@@ -67,8 +67,8 @@ struct WatchRequest {
 
 // Before the DLL watches a box for a controller, it sends the controller
 // WM_COPYDATA (kConfirmData, a ConfirmRequest): only our program answers
-// kConfirmed, and only for an attach it is asking for right then, so nobody
-// can attach in its name. The request carries the secret the DLL drew for
+// kConfirmed, and only for a watch it is asking for right then, so nobody
+// can have a box watched in its name. The request carries the secret the DLL drew for
 // this watcher, which only the program it checked gets (WM_COPYDATA's data
 // is seen by the window it is sent to alone): what our program tells the
 // DLL of the box later counts only with it.
@@ -168,8 +168,8 @@ struct WriteRequest {
 // How long our program waits for the DLL to take a write.
 inline constexpr unsigned kWriteWaitMs = 5000;
 
-// How long our program waits for the DLL to confirm an attach or a detach.
-inline constexpr unsigned kAttachWaitMs = 5000;
-inline constexpr unsigned kDetachWaitMs = 2000;
+// How long our program waits for the DLL to confirm a watch or an unwatch.
+inline constexpr unsigned kWatchWaitMs = 5000;
+inline constexpr unsigned kUnwatchWaitMs = 2000;
 
 }  // namespace vulser::enter

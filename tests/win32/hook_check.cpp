@@ -350,7 +350,7 @@ int StrangerAttach() {
   const HWND service = vulser::hookdll::ServiceWindow(GetWindowThreadProcessId(box, nullptr));
   if (controller == nullptr || service == nullptr) return 2;
   vulser::hookdll::WatchRequest attach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(box), 1};
-  COPYDATASTRUCT request{vulser::hookdll::kAttachData, sizeof attach, &attach};
+  COPYDATASTRUCT request{vulser::hookdll::kWatchData, sizeof attach, &attach};
   DWORD_PTR answer = 0;
   if (!SendMessageTimeoutW(service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request), SMTO_NORMAL, 30000, &answer)) {
     return 2;
@@ -428,7 +428,7 @@ void CheckStrangers(Driver& client) {
   for (const HWND target : {RoomBox(), display}) {
     vulser::hookdll::WatchRequest attach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(target),
                                          0x5EED};
-    COPYDATASTRUCT request{vulser::hookdll::kAttachData, sizeof attach, &attach};
+    COPYDATASTRUCT request{vulser::hookdll::kWatchData, sizeof attach, &attach};
     DWORD_PTR answer = 0;
     SendMessageTimeoutW(service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request), SMTO_NORMAL, 30000, &answer);
     Check(answer != static_cast<DWORD_PTR>(vulser::hookdll::kWatching),
@@ -436,10 +436,10 @@ void CheckStrangers(Driver& client) {
               (target == display ? "the room's display" : "the room's box"));
   }
   for (DWORD number : {0UL, 1UL, 0x12345678UL, 0x5EEDUL}) {
-    PostMessageW(RoomBox(), vulser::hookdll::Registered().detach, reinterpret_cast<WPARAM>(controller), number);
+    PostMessageW(RoomBox(), vulser::hookdll::Registered().unwatch, reinterpret_cast<WPARAM>(controller), number);
     vulser::hookdll::WatchRequest detach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(RoomBox()),
                                       number};
-    COPYDATASTRUCT request{vulser::hookdll::kDetachData, sizeof detach, &detach};
+    COPYDATASTRUCT request{vulser::hookdll::kUnwatchData, sizeof detach, &detach};
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request), SMTO_NORMAL, 30000, &ignored);
   }

@@ -48,7 +48,7 @@ Hwnd SimDesktop::AddWindow(Hwnd parent, std::string className) {
     h = nextHandle_;
     nextHandle_ += 4;
   }
-  Window& w = windows_[h];
+  WindowRecord& w = windows_[h];
   w.made = ++made_;
   w.parent = parent;
   w.className = std::move(className);
@@ -127,7 +127,7 @@ std::intptr_t SimDesktop::SendMessageA(Hwnd window, unsigned message, std::uintp
 std::intptr_t SimDesktop::Dispatch(Hwnd window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
   const auto it = windows_.find(window);
   if (it == windows_.end()) return 0;
-  Window& w = it->second;
+  WindowRecord& w = it->second;
   switch (message) {
     case kWmSetText:
       w.text = reinterpret_cast<const char*>(lParam);
@@ -154,7 +154,7 @@ std::intptr_t SimDesktop::Dispatch(Hwnd window, unsigned message, std::uintptr_t
 void SimDesktop::ClientChar(Hwnd box, std::uint32_t ch) {
   const auto it = windows_.find(box);
   if (it == windows_.end() || it->second.role != Role::Input) return;
-  Window& w = it->second;
+  WindowRecord& w = it->second;
   if (ch == platform::kEnterChar) {
     if (w.text.empty()) return;  // the client sends no empty line
     std::string line = std::move(w.text);
@@ -216,7 +216,7 @@ Hwnd SimDesktop::OpenDocument(const std::string& name, const std::vector<std::st
   std::vector<Hwnd> made;
   for (auto it = childClasses.rbegin(); it != childClasses.rend(); ++it) made.push_back(AddWindow(doc, *it));
   for (const Hwnd h : windows_.at(doc).children) {
-    Window& w = windows_.at(h);
+    WindowRecord& w = windows_.at(h);
     w.document = doc;
     if (ascii::SameIgnoringCase(w.className, cls::kRichText)) w.role = ++richBoxes == 1 ? Role::Display : Role::Input;
   }

@@ -193,7 +193,7 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   friend struct ClientPort;
   friend class SimProgram;
   enum class Role { Plain, Display, Input };
-  struct Window {
+  struct WindowRecord {
     Hwnd parent = 0;
     std::string className;
     std::vector<Hwnd> children;  // z-order, top first
@@ -237,7 +237,7 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   bool ClientWrite(std::uint64_t token, Hwnd window, const char* ansi);
   bool ClientShowMessage(std::uint64_t token, const std::function<void()>& show);
 
-  std::unordered_map<Hwnd, Window> windows_;
+  std::unordered_map<Hwnd, WindowRecord> windows_;
   std::vector<Hwnd> topLevel_;
   Hwnd nextHandle_;
   std::uint64_t made_ = 0;

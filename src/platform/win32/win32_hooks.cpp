@@ -59,7 +59,7 @@ void LetClientMessagesIn() {
   if (filter == nullptr) return;
   constexpr DWORD kAdd = 1;  // MSGFLT_ADD
   filter(WM_COPYDATA, kAdd);
-  filter(Registered().attached, kAdd);
+  filter(Registered().watchAnswer, kAdd);
   filter(Registered().faded, kAdd);
 }
 

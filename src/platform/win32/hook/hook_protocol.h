@@ -33,14 +33,14 @@ inline HWND ServiceWindow(DWORD threadId) {
 
 // The registered messages' numbers, the same in every process.
 struct Messages {
-  UINT attach, attached, detach, faded, watching;
+  UINT watch, watchAnswer, unwatch, faded, watching;
 };
 
 inline const Messages& Registered() {
   // A race between two first calls on different threads is harmless: both
   // get the same numbers.
-  static const Messages m{RegisterWindowMessageW(kAttachMessage), RegisterWindowMessageW(kAttachedMessage),
-                          RegisterWindowMessageW(kDetachMessage), RegisterWindowMessageW(kFadedMessage),
+  static const Messages m{RegisterWindowMessageW(kWatchMessage), RegisterWindowMessageW(kWatchAnswerMessage),
+                          RegisterWindowMessageW(kUnwatchMessage), RegisterWindowMessageW(kFadedMessage),
                           RegisterWindowMessageW(kWatchingMessage)};
   return m;
 }

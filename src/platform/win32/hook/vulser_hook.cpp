@@ -30,7 +30,7 @@ bool RunsBesideUs(DWORD processId) {
 }
 
 // A live window of our controller's class in another process: where the
-// answer to an attach goes. Whether that process runs our program is
+// answer to a watch request goes. Whether that process runs our program is
 // another question (RunsBesideUs).
 bool OfControllerClass(HWND window, DWORD* processId) {
   wchar_t name[64] = {};
@@ -50,14 +50,14 @@ LRESULT Watch(HWND box, HWND controller, DWORD number) {
   return engine != nullptr && engine->Watch(Value(box), Value(controller), processId, number) ? kWatching : 0;
 }
 
-// An attach or a detach sent to the service window.
+// A watch or an unwatch sent to the service window.
 LRESULT WatchRequested(Engine& engine, const COPYDATASTRUCT& data) {
   if (data.cbData != sizeof(WatchRequest) || data.lpData == nullptr) return 0;
   WatchRequest request;
   CopyMemory(&request, data.lpData, sizeof request);
   const auto box = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(request.box));
   const auto controller = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(request.controller));
-  if (data.dwData == kAttachData) return Watch(box, controller, request.number);
+  if (data.dwData == kWatchData) return Watch(box, controller, request.number);
   if (OfThisThread(box)) engine.Unwatch(request.box, request.controller, request.number);
   return kWatching;
 }
@@ -108,7 +108,7 @@ LRESULT CALLBACK ServiceProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   TokenRequest token;
   if (data->dwData == kClaimData) return Read(*data, token) && engine->Claim(token.token) ? kClaimed : 0;
   if (data->dwData == kDoneData) return Read(*data, token) && engine->Done(token.token) ? kClaimed : 0;
-  if (data->dwData == kAttachData || data->dwData == kDetachData) return WatchRequested(*engine, *data);
+  if (data->dwData == kWatchData || data->dwData == kUnwatchData) return WatchRequested(*engine, *data);
   return 0;
 }
 
@@ -143,12 +143,12 @@ LRESULT StartWatch(HWND box, HWND controller, DWORD number) {
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK VulserGetMessage(int code, WPARAM removal, LPARAM lParam) {
   MSG* msg = reinterpret_cast<MSG*>(lParam);
-  if (code == HC_ACTION && removal == PM_REMOVE && msg->message == Registered().attach) {
+  if (code == HC_ACTION && removal == PM_REMOVE && msg->message == Registered().watch) {
     const HWND controller = reinterpret_cast<HWND>(msg->wParam);
     const LRESULT answer = StartWatch(msg->hwnd, controller, static_cast<DWORD>(msg->lParam));
     DWORD processId = 0;
     if (OfControllerClass(controller, &processId)) {
-      PostMessageW(controller, Registered().attached, reinterpret_cast<WPARAM>(msg->hwnd), answer);
+      PostMessageW(controller, Registered().watchAnswer, reinterpret_cast<WPARAM>(msg->hwnd), answer);
     }
     msg->message = WM_NULL;  // the box never sees it
   }
