@@ -54,14 +54,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       delete text;
     }
   };
-  hooks::Program program({.windows = windows,
-                          .events = events,
-                          .hooks = hooks,
-                          .toolkit = toolkit,
-                          .screen = toolkit,
-                          .random = toolkit,
-                          .dialogs = toolkit,
-                          .store = store});
+  hooks::Program program(ui::ServicesOf(windows, events, hooks, toolkit, store));
   program.App().Start();
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

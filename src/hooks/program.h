@@ -56,7 +56,7 @@ class EnterDialogs final : public platform::Dialogs {
 
 class Program {
  public:
-  // The desktop's own services, by name: {.windows = ..., .store = ...}.
+  // The desktop's own services (ui::ServicesOf).
   explicit Program(const ui::Services& services);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;

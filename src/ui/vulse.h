@@ -28,6 +28,21 @@ struct Services {
   platform::SettingsStore& store;
 };
 
+// The services of a desktop whose toolkit is its screen, random source and
+// dialogs too, as each desktop's is.
+template <class Toolkit>
+Services ServicesOf(platform::WindowSystem& windows, platform::EventLoop& events, platform::HookFactory& hooks,
+                    Toolkit& toolkit, platform::SettingsStore& store) {
+  return {.windows = windows,
+          .events = events,
+          .hooks = hooks,
+          .toolkit = toolkit,
+          .screen = toolkit,
+          .random = toolkit,
+          .dialogs = toolkit,
+          .store = store};
+}
+
 class Vulse {
  public:
   explicit Vulse(const Services& services);

@@ -25,14 +25,7 @@ struct HooksFixture : ::testing::Test {
     desktop.StartClient();
     box = desktop.InputBoxOf(desktop.OpenRoom("lobby"));
     toolkit.whileMessageShown = [this] { seen.push_back(toolkit.Messages().back() + " | box: " + desktop.Text(box)); };
-    program = std::make_unique<hooks::Program>(ui::Services{.windows = desktop,
-                                                            .events = desktop,
-                                                            .hooks = desktop,
-                                                            .toolkit = toolkit,
-                                                            .screen = toolkit,
-                                                            .random = toolkit,
-                                                            .dialogs = toolkit,
-                                                            .store = store});
+    program = std::make_unique<hooks::Program>(ui::ServicesOf(desktop, desktop, desktop, toolkit, store));
     app = &program->App();
     app->Start();
   }

@@ -36,14 +36,7 @@ struct Client {
     desktop.StartClient();
     box = desktop.InputBoxOf(desktop.OpenRoom("lobby"));
     desktop.trace = [this](const std::string& event) { events.push_back(event); };
-    program = std::make_unique<hooks::Program>(ui::Services{.windows = desktop,
-                                                            .events = desktop,
-                                                            .hooks = desktop,
-                                                            .toolkit = toolkit,
-                                                            .screen = toolkit,
-                                                            .random = toolkit,
-                                                            .dialogs = toolkit,
-                                                            .store = store});
+    program = std::make_unique<hooks::Program>(ui::ServicesOf(desktop, desktop, desktop, toolkit, store));
     app = &program->App();
     if (!first.empty()) desktop.PutHookFirst(first == "SubClass1" ? app->SubClass1() : app->SubClass2());
     app->Start();

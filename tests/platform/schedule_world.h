@@ -69,14 +69,7 @@ inline std::string FadedLine(const autofade::Swatches& swatches, const std::stri
 struct Ours {
   Ours(sim::SimDesktop& desktop, sim::SimProgram& p, teststore::MemoryStore& store)
       : program(p), toolkit(desktop, p) {
-    assembled = std::make_unique<hooks::Program>(ui::Services{.windows = p,
-                                                              .events = desktop,
-                                                              .hooks = p,
-                                                              .toolkit = toolkit,
-                                                              .screen = toolkit,
-                                                              .random = toolkit,
-                                                              .dialogs = toolkit,
-                                                              .store = store});
+    assembled = std::make_unique<hooks::Program>(ui::ServicesOf(p, desktop, p, toolkit, store));
     app = &assembled->App();
     nest = p.CreateHook("nest");
     nest->ActsOnCommandsOnly();

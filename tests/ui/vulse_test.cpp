@@ -16,14 +16,7 @@ struct VulseFixture : ::testing::Test {
   sim::SimDesktop desktop;
   sim::SimToolkit toolkit{desktop};
   teststore::MemoryStore store;
-  ui::Vulse app{ui::Services{.windows = desktop,
-                             .events = desktop,
-                             .hooks = desktop,
-                             .toolkit = toolkit,
-                             .screen = toolkit,
-                             .random = toolkit,
-                             .dialogs = toolkit,
-                             .store = store}};
+  ui::Vulse app{ui::ServicesOf(desktop, desktop, desktop, toolkit, store)};
   sim::SimForm& form = *toolkit.LastForm();
 
   // Records the swatch's colour after every change of its sliders.

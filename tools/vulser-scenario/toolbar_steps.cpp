@@ -78,14 +78,8 @@ void Runner::AddToolbarSteps() {
   Add("app start", Takes::Nothing, 0, [this](auto&, auto&) {
     if (app_) throw BadStep{"the toolbar runs already"};
     hooks_.clear();
-    program_ = std::make_unique<hooks::Program>(ui::Services{.windows = stage_->Windows(),
-                                                             .events = stage_->Events(),
-                                                             .hooks = stage_->Hooks(),
-                                                             .toolkit = toolkit_,
-                                                             .screen = toolkit_,
-                                                             .random = toolkit_,
-                                                             .dialogs = toolkit_,
-                                                             .store = store_});
+    program_ = std::make_unique<hooks::Program>(
+        ui::ServicesOf(stage_->Windows(), stage_->Events(), stage_->Hooks(), toolkit_, store_));
     app_ = &program_->App();
     // Hook reports show in the transcript and are counted, then handled.
     for (const char* name : {"SubClass1", "SubClass2"}) {

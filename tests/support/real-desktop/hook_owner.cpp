@@ -81,14 +81,7 @@ int RunOwner(const char* name, const std::string& mode) {
     quiet->Attach(reinterpret_cast<platform::Hwnd>(RoomBox()));
     if (quiet->Target() == 0) return 1;
   } else if (mode != "none") {
-    program = std::make_unique<hooks::Program>(ui::Services{.windows = windows,
-                                                            .events = events,
-                                                            .hooks = hooks,
-                                                            .toolkit = toolkit,
-                                                            .screen = toolkit,
-                                                            .random = toolkit,
-                                                            .dialogs = toolkit,
-                                                            .store = store});
+    program = std::make_unique<hooks::Program>(ui::ServicesOf(windows, events, hooks, toolkit, store));
     app = &program->App();
     app->Start();
     const platform::Hwnd box = app->SubClass2().Target();
