@@ -35,11 +35,11 @@ class HookController::Hook final : public MessageHook {
     controller_.WatchAsHooksWant(box);
   }
   void ActsOnCommandsOnly() override {
-    wants_ = enter::kReportCommands;
+    wants_ = kReportCommands;
     controller_.TellWants();
   }
   void FadesInPlace(const autofade::Swatches& swatches) override {
-    wants_ = enter::kFadeInPlace;
+    wants_ = kFadeInPlace;
     swatches_ = swatches;
     controller_.TellWants();
   }
@@ -56,7 +56,7 @@ class HookController::Hook final : public MessageHook {
   HookController& controller_;
   Hwnd target_ = 0;
   unsigned long order_ = 0;
-  std::uint32_t wants_ = enter::kReportEvery;
+  std::uint32_t wants_ = kReportEvery;
   autofade::Swatches swatches_{};
 };
 
@@ -110,7 +110,7 @@ void HookController::OnFadedInPlace(Hwnd box) {
   // in that box.
   std::vector<Hook*> faders;
   for (Hook* hook : hooks_) {
-    if (hook->attachedTo() == box && (hook->wants() & enter::kFadeInPlace) != 0) faders.push_back(hook);
+    if (hook->attachedTo() == box && (hook->wants() & kFadeInPlace) != 0) faders.push_back(hook);
   }
   for (Hook* hook : faders) {
     if (std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end()) Run(hook->OnFadedInPlace);
@@ -123,7 +123,7 @@ void HookController::TellWants() {
     for (const Hook* hook : hooks_) {
       if (hook->attachedTo() != watched.box) continue;
       state.wants |= hook->wants();
-      if ((hook->wants() & enter::kFadeInPlace) != 0) state.swatches = hook->swatches();
+      if ((hook->wants() & kFadeInPlace) != 0) state.swatches = hook->swatches();
     }
     if (watched.toldOnce && state == watched.told) continue;
     watched.toldOnce = channel_.Tell(watched.box, watched.secret, ++serial_, state);

@@ -1,8 +1,7 @@
 // Our program's side of the hooks on the chat client's boxes: the hook
 // objects, what they want of each box told to the code inside the client
-// (enter/box_state.h), the client told to watch a
-// box when the first of our hooks comes to it and to stop when the last
-// leaves it, and the handlers run, newest attached first, for each report
+// (enter/box_state.h), the client told to watch a box when the first of
+// our hooks comes to it and to stop when the last leaves it, and the handlers run, newest attached first, for each report
 // the client sends. The same for real windows and the in-memory desktop;
 // what differs is the channel to the client.
 #pragma once
@@ -24,8 +23,8 @@ using platform::MessageHook;
 class HookChannel {
  public:
   virtual ~HookChannel() = default;
-  // Asks the client to watch the box for us, with a number of this attach
-  // that only its detach carries; whether it does.
+  // Asks the client to watch the box for us, with a number of this watch
+  // that only its unwatch carries; whether it does.
   virtual bool Watch(Hwnd box, std::uint32_t number) = 0;
   virtual void Unwatch(Hwnd box, std::uint32_t number) = 0;
   // Whether the client still watches the box for us: false when our
@@ -40,8 +39,7 @@ class HookChannel {
   // the secret it gave us for that box and a serial that grows with each
   // word; whether the client took it. Until it has, the client reports
   // every Enter there to us.
-  virtual bool Tell(Hwnd box, const Secret& secret, std::uint64_t serial,
-                    const BoxState& state) = 0;
+  virtual bool Tell(Hwnd box, const Secret& secret, std::uint64_t serial, const BoxState& state) = 0;
   // A handler's text for a window of the box's thread, and its message box
   // over the box, with the token of the report from that box it runs for:
   // whether the client took it; nothing when the window is not of the
@@ -69,9 +67,8 @@ class HookController {
   void OnReport(Hwnd box, std::uint64_t token);
   // The client faded a line in the box itself: the auto-fade's return.
   void OnFadedInPlace(Hwnd box);
-  // The box whose report our handlers run now (0 for none), and its token.
+  // The box whose report our handlers run now (0 for none).
   Hwnd Reporting() const { return reporting_; }
-  std::uint64_t ReportToken() const { return reportToken_; }
   // What the handlers write or show while they run for a report, through
   // the channel with its token (platform::HookFactory::WriteForEnter).
   std::optional<bool> WriteForReport(Hwnd window, const char* ansi) {
@@ -84,7 +81,7 @@ class HookController {
   }
 
   // Whether we are asking the client to watch this box with this number
-  // right now: the client asks us back before it believes an attach, and
+  // right now: the client asks us back before it believes a watch request, and
   // hands us the secret that what we tell it of the box must carry.
   bool Confirm(Hwnd box, std::uint32_t number, const Secret& secret) {
     if (asking_.box != box || asking_.number != number || box == 0) return false;
@@ -114,13 +111,13 @@ class HookController {
   std::vector<Hook*> hooks_;
   struct Watched {
     Hwnd box = 0;
-    std::uint32_t number = 0;  // of the attach, which its detach carries
-    Secret secret{};  // the client's, for this attach
-    BoxState told{};  // what the client took last
+    std::uint32_t number = 0;  // of the watch, which its unwatch carries
+    Secret secret{};           // the client's, for this watch
+    BoxState told{};           // what the client took last
     bool toldOnce = false;
   };
   std::vector<Watched> watched_;  // the boxes the client watches for us
-  Watched asking_;                // the attach we are asking for now
+  Watched asking_;                // the watch we are asking for now
   std::uint64_t serial_ = 0;
   Hwnd reporting_ = 0;
   std::uint64_t reportToken_ = 0;
