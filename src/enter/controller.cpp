@@ -137,7 +137,7 @@ void HookController::Recheck(Hwnd box) {
   if (box == reporting_) return;
   const auto it = std::find_if(watched_.begin(), watched_.end(), [box](const Watched& w) { return w.box == box; });
   // Asked again with a new number: the client puts our subclass back on
-  // top, and the old number goes with the new attach. A box the client
+  // top, and the old number goes with the new watch. A box the client
   // did not watch when we last asked is asked for again.
   if (it != watched_.end()) {
     if (channel_.StillWatched(box)) return;

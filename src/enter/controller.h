@@ -1,9 +1,10 @@
 // Our program's side of the hooks on the chat client's boxes: the hook
 // objects, what they want of each box told to the code inside the client
-// (enter/box_state.h), the client told to watch a box when the first of
-// our hooks comes to it and to stop when the last leaves it, and the handlers run, newest attached first, for each report
-// the client sends. The same for real windows and the in-memory desktop;
-// what differs is the channel to the client.
+// (enter/box_state.h), the client told to watch a box when the first of our
+// hooks comes to it and to stop when the last leaves it, and the handlers
+// run, newest attached first, for each report the client sends. The same for
+// real windows and the in-memory desktop; what differs is the channel to the
+// client.
 #pragma once
 
 #include "enter/box_state.h"

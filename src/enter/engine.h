@@ -54,19 +54,19 @@ class EnterEngine {
     return nullptr;
   }
 
-  // The box watched for the controller from now on, newest first, until a
-  // detach with the same number. The caller has made sure that the
+  // The box watched for the controller from now on, newest first, until an
+  // unwatch with the same number. The caller has made sure that the
   // controller is a window of our program's and the box is of this thread;
-  // the controller itself must confirm that it asked, so nobody can attach
-  // in its name. Attaching again while attached changes nothing but the
-  // number and the secret, unless another add-on has cut our subclass out
+  // the controller itself must confirm that it asked, so nobody can have a
+  // box watched in its name. Watching again what it watches changes nothing
+  // but the number and the secret, unless another add-on has cut our subclass out
   // of the box's chain (by putting back the procedure it found under ours):
   // then ours goes on top once more.
   bool Watch(Window box, Window controller, std::uint32_t process, std::uint32_t number) {
     Secret secret;
     if (!port_.DrawSecret(secret)) return false;
     if (!port_.Confirm(controller, box, number, secret)) {
-      port_.Trace("attach refused");
+      port_.Trace("watch refused");
       return false;
     }
     // Records of boxes that are gone go first: a handle the window system
@@ -116,7 +116,7 @@ class EnterEngine {
     return false;
   }
 
-  // The controller watches the box no more, if the number is its attach's.
+  // The controller watches the box no more, if the number is its watch's.
   void Unwatch(Window box, Window controller, std::uint32_t number) {
     Box* record = Find(box);
     if (record == nullptr) return;
@@ -308,8 +308,8 @@ class EnterEngine {
     w = Watcher{};
   }
 
-  // Only while no call of the subclass is on the stack: detached watchers'
-  // slots are cleared.
+  // Only while no call of the subclass is on the stack: the slots of
+  // watchers that stopped watching are cleared.
   void Tidy(Box& record) {
     if (record.running != 0) return;
     for (Watcher& w : record.watchers) {
@@ -317,8 +317,9 @@ class EnterEngine {
     }
   }
 
-  // Each active watcher in turn, newest first. One detached meanwhile is not
-  // served; one attached meanwhile is served on the next Enter. The waits
+  // Each active watcher in turn, newest first. One that stopped watching
+  // meanwhile is not served; one that came meanwhile is served on the next
+  // Enter. The waits
   // for the reports of one Enter to be taken share one budget, so that the
   // client never goes unpeeked for long.
   void ServeAll(Box& record) {

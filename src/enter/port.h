@@ -55,9 +55,9 @@ template <class Handles>
 struct Watcher {
   Window controller = 0;  // 0: a free slot
   std::uint32_t process = 0;
-  std::uint32_t number = 0;  // of the attach: a detach must carry it
-  std::uint32_t order = 0;   // when it attached: the newest hears the Enter first
-  bool active = false;       // false once detached; the slot is cleared when the box is quiet
+  std::uint32_t number = 0;  // of the watch: an unwatch must carry it
+  std::uint32_t order = 0;   // when it came: the newest hears the Enter first
+  bool active = false;       // false once unwatched; the slot is cleared when the box is quiet
   bool frozen = false;       // took no report in time: probed before the next one
   bool faded = false;        // its line was faded here: it hears of it once the box has the Enter
   bool told = false;         // its program has said what it wants here
@@ -84,7 +84,7 @@ concept EnterPort = requires(P& port, typename P::Handles& handles, const typena
   // Numbers nobody else can guess.
   { port.DrawSecret(secret) } -> std::same_as<bool>;
   { port.DrawToken(token) } -> std::same_as<bool>;
-  // Asks the controller whether it asked for this attach (box, number),
+  // Asks the controller whether it asked for this watch (box, number),
   // handing it the watcher's secret; only our program can say yes.
   { port.Confirm(window, window, number, given) } -> std::same_as<bool>;
   // The watcher's program (controller, process), still running; its end.

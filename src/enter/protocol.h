@@ -142,15 +142,11 @@ inline constexpr long kSubclassed = 0x767A;
 // Sent to the service window as WM_COPYDATA while the controller handles a
 // report from that thread, with that report's token: the DLL shows one
 // message box there, owned by the box's top-level window, and answers
-// kShown once the user has closed it.
+// kShown once the user has closed it (a MessageRequest, whose text is
+// Windows' own: platform/win32/hook/hook_protocol.h).
 // The client's thread already has the keyboard: the box gets it at once.
 inline constexpr std::uintptr_t kShowMessageData = 0x7675;
 inline constexpr long kShown = 0x7673;
-struct MessageRequest {
-  std::uint64_t token;  // the report's
-  wchar_t title[64];
-  wchar_t text[2048];
-};
 
 // Sent to the service window as WM_COPYDATA for each text our handlers put
 // into a window of the client's thread (WM_SETTEXT, 8-bit) while they

@@ -6,8 +6,11 @@
 // Times are stated in the design's own numbers (schedule_world.h).
 #include "schedule_world.h"
 
+#include "hooks/chat_hooks.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace vulser {
@@ -225,6 +228,21 @@ TEST(EnginePaths, ReadingTheMessageBoxDoesNotCount) {
     EXPECT_LE(desk.NowMs() - closed, kPollMs);
     EXPECT_EQ(desk.desktop.Received().size(), lines) << "nothing sent";
   }
+}
+
+// A message box the client no longer waits for is our own, as on Windows:
+// the user still reads the command list.
+TEST(EnginePaths, AMessageBoxTheClientRefusedIsOurOwn) {
+  Desk desk;
+  desk.Script({0, 0, 6000});  // the claim, the answer, then the message box after the limit
+  const Events events = desk.Enter("/help");
+  EXPECT_EQ(events, kGivenUp);
+  // Our program goes on with its handlers once the client has given up.
+  while (desk.First().program.Step()) {
+  }
+  EXPECT_EQ(std::count(desk.events.begin(), desk.events.end(), "message box shown"), 0);
+  ASSERT_EQ(desk.First().toolkit.Messages().size(), 1U);
+  EXPECT_EQ(desk.First().toolkit.Messages()[0], hooks::kHelpText);
 }
 
 // Lines around the longest the client fades: 1024 characters are faded

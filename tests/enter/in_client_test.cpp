@@ -133,10 +133,10 @@ TEST(InClient, ABoxEndsOnlyWhenItIsGone) {
 TEST(InClient, OtherProgramsRequestsChangeNothing) {
   Client c;
   const platform::Hwnd ours = c.desktop.ControllerWindow();
-  // A detach needs the number of our attach, which nobody else knows.
+  // An unwatch needs the number of our watch, which nobody else knows.
   for (std::uint32_t guess : {0U, 1U, 2U, 0xFFFFFFFFU, 2654435761U}) c.desktop.StrangerUnwatch(c.box, ours, guess);
   // Nobody can watch a box in a program's name but that program: not ours,
-  // with a number of the stranger's own to detach with, nor another window
+  // with a number of the stranger's own to unwatch with, nor another window
   // of the client.
   const platform::Hwnd display = c.desktop.DisplayOf(c.desktop.TopChatRoom());
   EXPECT_FALSE(c.desktop.StrangerWatch(c.box, ours, 0x5EED));
@@ -302,7 +302,7 @@ struct RandomRun {
         c.desktop.StrangerWatch(box, display, strange());
         break;
       case 4: {
-        // In our program's name, then a detach with the stranger's number.
+        // In our program's name, then an unwatch with the stranger's number.
         const std::uint32_t number = strange();
         c.desktop.StrangerWatch(strange() % 2 ? box : display, c.desktop.ControllerWindow(), number);
         c.desktop.StrangerUnwatch(box, c.desktop.ControllerWindow(), number);

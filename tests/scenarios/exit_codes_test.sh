@@ -14,7 +14,7 @@ check() {  # check NAME STATUS WHERE CONTENT (WHERE: a line, or - for the file)
   local status=$? where="$1.scenario:$3:"
   [[ $3 == - ]] && where="$1.scenario: "
   if [[ $status != "$2" ]]; then
-    fail "$1: status $status, expected $2"
+    fail "$1: status $status, expected $2; it said: $(head -c 400 "$dir/err")"
   elif [[ $2 != 0 ]] && ! grep -q "$where" "$dir/err"; then
     fail "$1: no $where in [$(cat "$dir/err")]"
   fi

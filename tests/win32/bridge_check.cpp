@@ -109,7 +109,8 @@ int Run(unsigned wantedCodePage) {
   vulser::win32::Win32EventLoop events;
   vulser::chat::ChatBridge chat(windows, events);
   Check(chat.FindChatRoom() == 0, "no client, no room");
-  Check(windows.FindWindowA(vulser::platform::kDesktopClass) == reinterpret_cast<vulser::platform::Hwnd>(GetDesktopWindow()),
+  Check(windows.FindWindowA(vulser::platform::kDesktopClass) ==
+            reinterpret_cast<vulser::platform::Hwnd>(GetDesktopWindow()),
         "the desktop window, found by its class");
 
   HWND frame = CreateWindowExA(0, "AOL Frame25", "client", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,

@@ -325,7 +325,8 @@ void CheckSpellings() {
     const DWORD id = GetProcessId(static_cast<HANDLE>(app.Process()));
     const HWND box = RoomBox();
     Check(WaitUntil([&] {
-            for (HWND c : vulser::real::WindowsOf(id, vulser::hookdll::kControllerClassW.data(), vulser::real::Among::MessageOnly)) {
+            const wchar_t* controller = vulser::hookdll::kControllerClassW.data();
+            for (HWND c : vulser::real::WindowsOf(id, controller, vulser::real::Among::MessageOnly)) {
               if (Watching(box, c)) return true;
             }
             return false;

@@ -9,6 +9,7 @@
 #include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_windows.h"
 #include "real-desktop/standin_driver.h"
+#include "real-desktop/toolbar_in_memory.h"
 
 #include <windows.h>
 
@@ -36,23 +37,6 @@ void CALLBACK RunLater(HWND, UINT, UINT_PTR id, DWORD) {
   Pending().erase(it);
   action();
 }
-
-// The real hooks, for a toolbar that lives in memory: its message boxes show
-// in memory too, where the steps read them, while the client waits on the
-// Enter; what its handlers write goes through the real hooks.
-class HooksOfAToolbarInMemory final : public platform::HookFactory {
- public:
-  explicit HooksOfAToolbarInMemory(platform::HookFactory& hooks) : hooks_(hooks) {}
-  std::unique_ptr<platform::MessageHook> CreateHook(const std::string& name) override {
-    return hooks_.CreateHook(name);
-  }
-  std::optional<bool> WriteForEnter(platform::Hwnd window, const char* ansi) override {
-    return hooks_.WriteForEnter(window, ansi);
-  }
-
- private:
-  platform::HookFactory& hooks_;
-};
 
 class RealStage final : public Stage {
  public:
@@ -131,7 +115,7 @@ class RealStage final : public Stage {
   win32::Win32WindowSystem windows_;
   win32::Win32EventLoop events_;
   win32::Win32HookFactory hooks_;
-  HooksOfAToolbarInMemory toolbarHooks_{hooks_};
+  real::HooksOfAToolbarInMemory toolbarHooks_{hooks_};
   chat::ChatBridge chat_{windows_, events_};  // its box lookups
   standin::Driver client_;
 };

@@ -115,7 +115,8 @@ void Runner::AddToolbarSteps() {
     sim::SimTextBox& line = Toolbar().TextBoxNamed("Text1");
     for (std::size_t pos = 0; pos < text.size();) line.UserType(utf8::Decode(text, pos));
   });
-  Add("line enter", Takes::Nothing, 0, [this](auto&, auto&) { Toolbar().TextBoxNamed("Text1").UserType(platform::kEnterChar); });
+  Add("line enter", Takes::Nothing, 0,
+      [this](auto&, auto&) { Toolbar().TextBoxNamed("Text1").UserType(platform::kEnterChar); });
   Add("pixel", Takes::Words, 3, [this](auto& w, auto&) {
     const auto colour = w[2] == "none" ? std::nullopt : std::optional<Colour>(ParseColour(w[2]));
     toolkit_.SetPixel(Integer(w[0], -kScreenReach, kScreenReach), Integer(w[1], -kScreenReach, kScreenReach), colour);

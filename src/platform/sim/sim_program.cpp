@@ -2,6 +2,7 @@
 
 #include "enter/protocol.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_toolkit.h"
 
 #include <algorithm>
 #include <utility>
@@ -73,10 +74,13 @@ std::optional<bool> SimProgram::Write(Hwnd, std::uint64_t token, Hwnd window, co
 // (once per report).
 std::optional<bool> SimProgram::ShowMessage(Hwnd, std::uint64_t token, const std::string& text, const std::string&) {
   if (computing_ == nullptr) return std::nullopt;
+  // One the client refuses (it no longer waits on the report, or showed one
+  // for it already) is our own, as on Windows.
   Queue([this, token, text](Run&) {
-    desktop_.ClientShowMessage(token, [this, text] {
-      if (messageShown) messageShown(text);
-    });
+    const auto show = [this, text] {
+      if (toolkit != nullptr) toolkit->ShowMessage(text);
+    };
+    if (!desktop_.ClientShowMessage(token, show)) show();
   });
   return true;
 }

@@ -27,6 +27,7 @@
 namespace vulser::sim {
 
 class SimDesktop;
+class SimToolkit;
 using platform::Hwnd;
 
 class SimProgram final : public platform::WindowSystem, public platform::HookFactory, private enter::HookChannel {
@@ -62,8 +63,9 @@ class SimProgram final : public platform::WindowSystem, public platform::HookFac
   std::optional<bool> ShowMessageForEnter(const std::string& text, const std::string& title) override {
     return controller_.ShowMessageForReport(text, title);
   }
-  // Where a message box of ours that the client showed is read: its text.
-  std::function<void(const std::string& text)> messageShown;
+  // Its toolkit (the newest made for it), where its message boxes are read,
+  // those the client shows for it too.
+  SimToolkit* toolkit = nullptr;
 
   // --- the process ---
   enum class State { kRunning, kStopped, kEnded };
@@ -92,7 +94,7 @@ class SimProgram final : public platform::WindowSystem, public platform::HookFac
   // A report of an Enter in the box; a probe (WM_NULL).
   std::shared_ptr<Reply> Receive(Hwnd box, std::uint64_t token);
   std::shared_ptr<Reply> ReceiveProbe();
-  // Whether it asks for this attach now (the client asks it back, and
+  // Whether it asks for this watch now (the client asks it back, and
   // hands it the secret); posted to it: its line was faded in the box.
   bool Confirm(Hwnd box, std::uint32_t number, const enter::Secret& secret);
   void PostFaded(Hwnd box);
@@ -170,7 +172,7 @@ class SimProgram final : public platform::WindowSystem, public platform::HookFac
   std::vector<std::function<void()>> posted_;
   std::vector<std::function<void()>> lateWords_;  // tells that reach the client after the next
   bool lastTold_ = false;
-  std::mt19937 numbers_;                          // the attach numbers, which nobody else knows
+  std::mt19937 numbers_;                          // the watch numbers, which nobody else knows
 };
 
 }  // namespace vulser::sim

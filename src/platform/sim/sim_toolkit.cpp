@@ -168,9 +168,11 @@ void SimForm::End() {
 
 SimToolkit::SimToolkit(SimDesktop& desktop) : SimToolkit(desktop, desktop.Program()) {}
 SimToolkit::SimToolkit(SimDesktop& desktop, SimProgram& program) : desktop_(desktop), program_(program) {
-  program_.messageShown = [this](const std::string& text) { Shown(text); };
+  program_.toolkit = this;
 }
-SimToolkit::~SimToolkit() { program_.messageShown = nullptr; }
+SimToolkit::~SimToolkit() {
+  if (program_.toolkit == this) program_.toolkit = nullptr;
+}
 
 std::unique_ptr<platform::Form> SimToolkit::CreateForm(const platform::FormLayout& layout) {
   auto form = std::make_unique<SimForm>(desktop_, program_, layout);
@@ -218,9 +220,7 @@ std::string SimToolkit::InputBox(const std::string& prompt, const std::string& t
   return answer;
 }
 
-void SimToolkit::ShowMessage(const std::string& text) { Shown(text); }
-
-void SimToolkit::Shown(const std::string& text) {
+void SimToolkit::ShowMessage(const std::string& text) {
   messages_.push_back(text);
   if (whileMessageShown) whileMessageShown();
 }

@@ -223,7 +223,7 @@ class SimToolkit final : public platform::Toolkit,
 
   std::string InputBox(const std::string& prompt, const std::string& title) override;
   // Our own message box, or, while our handlers run for a report, the one
-  // the client shows for us (SimProgram::messageShown) in its turn.
+  // the client shows for us in its turn (SimProgram::toolkit).
   void ShowMessage(const std::string& text) override;
   // Runs while a message box is shown, as the user reads it.
   std::function<void()> whileMessageShown;
@@ -233,8 +233,6 @@ class SimToolkit final : public platform::Toolkit,
   const std::vector<std::string>& Messages() const { return messages_; }
 
  private:
-  void Shown(const std::string& text);
-
   SimDesktop& desktop_;
   SimProgram& program_;
   SimForm* lastForm_ = nullptr;

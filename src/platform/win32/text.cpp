@@ -1,5 +1,6 @@
 #include "platform/win32/text.h"
 
+#include "fade/utf8.h"
 #include "platform/box_text.h"
 
 #include <windows.h>
@@ -26,7 +27,9 @@ std::string Narrow(std::wstring_view wide, unsigned codePage) {
 }
 
 std::string NarrowEach(std::string_view utf8, unsigned codePage) {
-  std::wstring wide = Widen(utf8);
+  // Malformed bytes read as everywhere in our code (fade/utf8.h).
+  const std::u16string units = utf8::ToUtf16(utf8);
+  std::wstring wide(units.begin(), units.end());
   wide.resize(platform::OneUnitEach(wide.data(), wide.size()));
   return Narrow(wide, codePage);
 }

@@ -38,6 +38,12 @@ BOOL CALLBACK AddIfEnabled(HWND window, LPARAM list) {
   return TRUE;
 }
 
+// The DLL's service window in the box's thread, and that thread.
+HWND ServiceOf(platform::Hwnd box, DWORD& thread) {
+  thread = GetWindowThreadProcessId(reinterpret_cast<HWND>(box), nullptr);
+  return thread != 0 ? ServiceWindow(thread) : nullptr;
+}
+
 template <std::size_t N>
 bool CopyInto(wchar_t (&to)[N], const std::wstring& from) {
   if (from.size() >= N) return false;
@@ -52,8 +58,8 @@ bool CopyInto(wchar_t (&to)[N], const std::wstring& from) {
 // our own, and take no input meanwhile, as a message box's owner does not.
 std::optional<bool> Channel::ShowMessage(platform::Hwnd box, std::uint64_t token, const std::string& text,
                                          const std::string& title) {
-  const DWORD client = GetWindowThreadProcessId(reinterpret_cast<HWND>(box), nullptr);
-  const HWND service = client != 0 ? ServiceWindow(client) : nullptr;
+  DWORD client = 0;
+  const HWND service = ServiceOf(box, client);
   if (service == nullptr) return std::nullopt;
   RemoteMessage call{service, {}, 0};
   call.request.token = token;
@@ -82,8 +88,8 @@ std::optional<bool> Channel::ShowMessage(platform::Hwnd box, std::uint64_t token
 }
 
 std::optional<bool> Channel::Write(platform::Hwnd box, std::uint64_t token, platform::Hwnd window, const char* ansi) {
-  const DWORD client = GetWindowThreadProcessId(reinterpret_cast<HWND>(box), nullptr);
-  const HWND service = client != 0 ? ServiceWindow(client) : nullptr;
+  DWORD client = 0;
+  const HWND service = ServiceOf(box, client);
   if (service == nullptr || GetWindowThreadProcessId(reinterpret_cast<HWND>(window), nullptr) != client) {
     return std::nullopt;
   }

@@ -10,6 +10,7 @@
 #include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_windows.h"
 #include "real-desktop/processes.h"
+#include "real-desktop/toolbar_in_memory.h"
 #include "test-store/memory_store.h"
 #include "ui/vulse.h"
 
@@ -70,6 +71,7 @@ int RunOwner(const char* name, const std::string& mode) {
   win32::Win32WindowSystem windows;
   win32::Win32EventLoop events;
   win32::Win32HookFactory hooks;
+  real::HooksOfAToolbarInMemory toolbarHooks(hooks);
   sim::SimDesktop desktop;
   sim::SimToolkit toolkit(desktop);
   teststore::MemoryStore store;
@@ -81,7 +83,7 @@ int RunOwner(const char* name, const std::string& mode) {
     quiet->Attach(reinterpret_cast<platform::Hwnd>(RoomBox()));
     if (quiet->Target() == 0) return 1;
   } else if (mode != "none") {
-    program = std::make_unique<hooks::Program>(ui::ServicesOf(windows, events, hooks, toolkit, store));
+    program = std::make_unique<hooks::Program>(ui::ServicesOf(windows, events, toolbarHooks, toolkit, store));
     app = &program->App();
     app->Start();
     const platform::Hwnd box = app->SubClass2().Target();
@@ -177,7 +179,8 @@ bool Watching(HWND box, HWND controller) {
 }
 
 HWND ControllerOf(const Owner& owner) {
-  const auto found = real::WindowsOf(owner.process.dwProcessId, hookdll::kControllerClassW.data(), real::Among::MessageOnly);
+  const auto found =
+      real::WindowsOf(owner.process.dwProcessId, hookdll::kControllerClassW.data(), real::Among::MessageOnly);
   return found.empty() ? nullptr : found.front();
 }
 

@@ -16,6 +16,14 @@ inline constexpr wchar_t kDllName[] = L"vulser-hook.dll";
 // Its WH_GETMESSAGE procedure (exported undecorated on both targets).
 inline constexpr char kGetMessageProcName[] = "VulserGetMessage";
 
+// A message box for the client to show (kShowMessageData), in Windows'
+// own text.
+struct MessageRequest {
+  std::uint64_t token;  // the report's
+  wchar_t title[64];
+  wchar_t text[2048];
+};
+
 // The service window's title: the thread's id in decimal.
 inline void ServiceTitle(wchar_t (&title)[16], DWORD threadId) { wsprintfW(title, L"%lu", threadId); }
 
