@@ -1,6 +1,6 @@
 #include "hooks/chat_hooks.h"
-#include "hooks/program.h"
 
+#include "hooks/program.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_toolkit.h"
 #include "test-store/memory_store.h"
@@ -8,6 +8,10 @@
 #include "ui/vulse.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace vulser {
 namespace {
