@@ -68,8 +68,6 @@ class HookController {
   void OnReport(Hwnd box, std::uint64_t token);
   // The client faded a line in the box itself: the auto-fade's return.
   void OnFadedInPlace(Hwnd box);
-  // The box whose report our handlers run now (0 for none).
-  Hwnd Reporting() const { return reporting_; }
   // What the handlers write or show while they run for a report, through
   // the channel with its token (platform::HookFactory::WriteForEnter).
   std::optional<bool> WriteForReport(Hwnd window, const char* ansi) {

@@ -38,7 +38,7 @@ std::intptr_t SimProgram::SendMessageA(Hwnd window, unsigned message, std::uintp
   // for this very report. After a write was refused the handler has lost
   // the box: no key. A key right after a write into the same window goes in
   // the write's step, while the report is surely still on.
-  if (message == kWmChar && controller_.Reporting() != 0 && computing_ != nullptr && desktop_.OfClient(window)) {
+  if (message == kWmChar && computing_ != nullptr && desktop_.OfClient(window)) {
     std::function<void(Run&)> write;
     if (computing_->lastWrite == window) {
       write = std::move(computing_->sends.back());
