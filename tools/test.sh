@@ -17,23 +17,34 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+# Every phase builds what it runs, and fails when it ran no test: a run that
+# executed nothing has shown nothing.
+ctest_all() { ctest --output-on-failure --no-tests=error -j"$jobs" "$@"; }
+
 phase_native() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build -j"$jobs"
-  ctest --test-dir build --output-on-failure -j"$jobs"
+  ctest_all --test-dir build
 }
 
 # The random runs of the code that runs inside the chat client among them.
 phase_sanitize() {
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVULSER_SANITIZE=ON -DVULSER_BENCH=OFF >/dev/null
   cmake --build build-sanitize -j"$jobs" --target vulser-tests
-  build-sanitize/tests/vulser-tests
+  local out=build-sanitize/tests/vulser-tests.out
+  build-sanitize/tests/vulser-tests 2>&1 | tee "$out"
+  grep -q '^\[  PASSED  \] [1-9]' "$out" || { echo "sanitize: no unit test ran"; return 1; }
 }
 
-phase_release() {
+# The i686 build, the release's and its tests'.
+build_win32() {
   cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
     -DVULSER_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/tools/wine32-run.sh" >/dev/null
   cmake --build build-win32 -j"$jobs" --target all release
+}
+
+phase_release() {
+  build_win32
   bash tools/check-reproducible.sh build-win32
   bash tools/check-imports.sh build-win32/bin/vulser.exe build-win32/bin/vulser-hook.dll
 }
@@ -43,16 +54,17 @@ phase_release() {
 phase_wine64() {
   bash tools/win64-build.sh
   source tools/wine-env.sh build-win64
-  bash tools/loaded.sh ctest --test-dir build-win64 --output-on-failure -j"$jobs" -L wine --timeout 900
+  bash tools/loaded.sh ctest --test-dir build-win64 --output-on-failure --no-tests=error -j"$jobs" -L wine --timeout 900
 }
 
 phase_wine32() {
+  build_win32
   bash tools/wine32.sh
   bash tools/wine32.sh mount
   trap 'bash tools/wine32.sh umount' EXIT
   (
     source tools/wine-env.sh build-win32
-    ctest --test-dir build-win32 --output-on-failure -j"$jobs" -L wine --timeout 900
+    ctest_all --test-dir build-win32 -L wine --timeout 900
   )
 }
 

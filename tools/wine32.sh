@@ -2,15 +2,17 @@
 # 32-bit Wine for the i686 build's tests: Debian trixie's wine32 (Wine 10,
 # what most Linux users run today) in an i386 chroot, since this Debian's own
 # Wine runs 64-bit programs only here; the x86_64 build's tests keep this
-# machine's own Wine, so two Wines are tested. Where the
-# kernel runs no 32-bit code, qemu-i386 (bookworm-backports' static build)
-# runs the chroot's programs through binfmt_misc.
+# machine's own Wine, so two Wines are tested. Where the kernel runs no
+# 32-bit code, or VULSER_WINE32_QEMU=1 asks for it, qemu-i386
+# (bookworm-backports' static build) runs the chroot's programs through
+# binfmt_misc.
 #
 #   bash tools/wine32.sh          set it up, or check what an earlier run left
 #   bash tools/wine32.sh mount    bind what the tests need into the chroot:
 #                                 /proc, /dev, the X socket folder and this
 #                                 source folder, at the same paths
-#   bash tools/wine32.sh umount   take those out again
+#   bash tools/wine32.sh umount   take those out again (and the qemu-i386
+#                                 registration of VULSER_WINE32_QEMU=1)
 #
 # Everything lives in $VULSER_WINE32 (default /var/lib/vulser-wine32-trixie); each
 # step that is done already is skipped. Needs root. tools/wine32-run.sh runs
@@ -35,6 +37,10 @@ if [[ ${1:-} == umount ]]; then
   for ((i = ${#binds[@]} - 1; i >= 0; i--)); do
     mountpoint -q "$root${binds[i]}" && umount -l "$root${binds[i]}"
   done
+  if [[ ${VULSER_WINE32_QEMU:-} == 1 && -e /proc/sys/fs/binfmt_misc/vulser-i386 ]]; then
+    echo -1 >/proc/sys/fs/binfmt_misc/vulser-i386
+    say "took away the qemu-i386 registration of VULSER_WINE32_QEMU=1"
+  fi
   exit 0
 fi
 
@@ -87,15 +93,30 @@ if [[ ! -e $base/.unpacked ]]; then
   touch "$base/.unpacked"
 fi
 
-# 2. Something to run its programs: the kernel, or qemu-i386.
-if [[ -e /proc/sys/fs/binfmt_misc/vulser-i386 ]] && chroot "$root" /bin/true 2>/dev/null; then
-  say "32-bit programs run through qemu-i386, registered earlier"
-elif chroot "$root" /bin/true 2>/dev/null; then
+# 2. Something to run its programs: the kernel, or qemu-i386, which
+# VULSER_WINE32_QEMU=1 takes even where the kernel could run them (so that
+# both ways can be tested on either kind of machine; "umount" takes the
+# registration away again). A registration left by such a run is taken away
+# where the kernel runs them itself and qemu is not asked for.
+entry=/proc/sys/fs/binfmt_misc/vulser-i386
+# Whether the kernel runs the chroot's programs, with our registration (if
+# any) switched off for the question.
+kernel_runs_them() {
+  local was="" ran=0
+  [[ -e $entry ]] && was=$(head -n 1 "$entry") && echo 0 >"$entry"
+  chroot "$root" /bin/true 2>/dev/null || ran=$?
+  [[ $was == enabled ]] && echo 1 >"$entry"
+  return $ran
+}
+if [[ ${VULSER_WINE32_QEMU:-} != 1 ]] && kernel_runs_them; then
+  [[ -e $entry ]] && echo -1 >"$entry" && say "took away the qemu-i386 registration an earlier run left"
   say "the kernel runs 32-bit programs itself"
+elif [[ -e $entry ]] && chroot "$root" /bin/true 2>/dev/null; then
+  say "32-bit programs run through qemu-i386, registered earlier"
 else
   qemu=$base/qemu/usr/bin/qemu-i386
   if [[ ! -x $qemu ]]; then
-    say "the kernel runs no 32-bit programs: fetching qemu-user from bookworm-backports"
+    say "fetching qemu-user from bookworm-backports"
     use_mirror
     apt=$base/qemu-apt
     mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial"
@@ -109,10 +130,15 @@ else
     rm -rf "$apt"
   fi
   mountpoint -q /proc/sys/fs/binfmt_misc || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-  if [[ ! -e /proc/sys/fs/binfmt_misc/vulser-i386 ]]; then
-    say "registering $qemu for i386 programs (binfmt_misc, opened now so the chroot can use it)"
+  if [[ ! -e $entry ]]; then
+    if [[ ${VULSER_WINE32_QEMU:-} == 1 ]]; then
+      say "VULSER_WINE32_QEMU=1: registering $qemu for i386 programs (binfmt_misc), though the kernel may run them"
+    else
+      say "the kernel runs no 32-bit programs: registering $qemu for i386 programs (binfmt_misc)"
+    fi
     magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
     mask='\xff\xff\xff\xff\xff\xfe\xfe\xfc\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+    # Opened now ("F"), so that the chroot can use it.
     echo ":vulser-i386:M::$magic:$mask:$qemu:F" >/proc/sys/fs/binfmt_misc/register
   fi
   chroot "$root" /bin/true || { say "32-bit programs still do not run"; exit 1; }
@@ -150,7 +176,7 @@ fi
 # wine32 and wine64 (Debian's wineserver script takes it when it is there):
 # qemu then runs only the 32-bit programs. The server run through qemu-i386
 # could spin for good without a system call, holding every program.
-if [[ -e /proc/sys/fs/binfmt_misc/vulser-i386 && ! -e $base/.wineserver64 ]]; then
+if [[ -e $entry && ! -e $base/.wineserver64 ]]; then
   say "installing the native 64-bit Wine server of the same version in the chroot"
   mountpoint -q "$root/proc" || mount --bind /proc "$root/proc"
   chroot "$root" /bin/sh -c 'export DEBIAN_FRONTEND=noninteractive && version=$(dpkg-query -W -f "\${Version}" wine32) &&
