@@ -35,4 +35,15 @@ struct Secret {
   friend bool operator==(const Secret&, const Secret&) = default;
 };
 
+// What the DLL hands our program alone when it watches a box for it: the
+// secret that what our program tells it of the box must carry, and the key
+// that the notices it posts our program about the box carry (a posted
+// message holds no more than 64 bits, and anyone may post one).
+struct Keys {
+  Secret secret;
+  std::uint64_t notice = 0;
+
+  friend bool operator==(const Keys&, const Keys&) = default;
+};
+
 }  // namespace vulser::enter

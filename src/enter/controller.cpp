@@ -18,15 +18,18 @@ class HookController::Hook final : public MessageHook {
   }
 
   void Attach(Hwnd box) override {
-    if (box == target_ && box != 0) return controller_.Recheck(box);
+    controller_.WatchAgainIfRenewed();
+    if (box == target_ && box != 0) {
+      controller_.Recheck(box);
+      return;
+    }
     Detach();
     if (box == 0) return;
     target_ = box;
     order_ = ++controller_.order_;
     // Where the client watches the box for us already, it hears what this
     // hook wants there; elsewhere it hears once it watches the box.
-    controller_.TellWants();
-    if (!controller_.WatchAsHooksWant(box)) target_ = 0;
+    if (!controller_.Recheck(box)) target_ = 0;
   }
   void Detach() override {
     const Hwnd box = std::exchange(target_, 0);
@@ -105,9 +108,11 @@ void HookController::OnReport(Hwnd box, std::uint64_t token) {
   WatchAsHooksWant(box);
 }
 
-void HookController::OnFadedInPlace(Hwnd box) {
-  // Anyone may say so: it only runs the handler of a hook of ours that fades
-  // in that box.
+void HookController::OnFadedNotice(std::uint64_t notice) {
+  const auto it = std::find_if(watched_.begin(), watched_.end(),
+                               [notice](const Watched& w) { return notice != 0 && w.keys.notice == notice; });
+  if (it == watched_.end()) return;
+  const Hwnd box = it->box;
   std::vector<Hook*> faders;
   for (Hook* hook : hooks_) {
     if (hook->attachedTo() == box && (hook->wants() & kFadeInPlace) != 0) faders.push_back(hook);
@@ -125,25 +130,37 @@ void HookController::TellWants() {
       state.wants |= hook->wants();
       if ((hook->wants() & kFadeInPlace) != 0) state.swatches = hook->swatches();
     }
-    if (watched.toldOnce && state == watched.told) continue;
-    watched.toldOnce = channel_.Tell(watched.box, watched.secret, ++serial_, state);
-    watched.told = state;
+    if (watched.taken && state == watched.said) continue;
+    // A word the client did not take in time may reach it only after the
+    // next: that one goes at once, before the user's next Enter finds the
+    // client going by the older word.
+    watched.taken = channel_.Tell(watched.box, watched.keys.secret, ++serial_, state) ||
+                    channel_.Tell(watched.box, watched.keys.secret, ++serial_, state);
+    watched.said = state;
   }
 }
 
-void HookController::Recheck(Hwnd box) {
+void HookController::WatchAgainIfRenewed() {
+  if (!channel_.Renew()) return;
+  watched_.clear();
+  for (Hook* hook : std::vector<Hook*>(hooks_)) {
+    if (hook->attachedTo() != 0) WatchAsHooksWant(hook->attachedTo());
+  }
+}
+
+bool HookController::Recheck(Hwnd box) {
   // What the client did not take before is told again.
   TellWants();
-  if (box == reporting_) return;
   const auto it = std::find_if(watched_.begin(), watched_.end(), [box](const Watched& w) { return w.box == box; });
+  if (box == reporting_) return it != watched_.end();
   // Asked again with a new number: the client puts our subclass back on
   // top, and the old number goes with the new watch. A box the client
   // did not watch when we last asked is asked for again.
   if (it != watched_.end()) {
-    if (channel_.StillWatched(box)) return;
+    if (channel_.StillWatched(box)) return true;
     watched_.erase(it);
   }
-  WatchAsHooksWant(box);
+  return WatchAsHooksWant(box);
 }
 
 bool HookController::WatchAsHooksWant(Hwnd box) {

@@ -24,6 +24,10 @@ using platform::MessageHook;
 class HookChannel {
  public:
   virtual ~HookChannel() = default;
+  // Makes the window the client reports to anew if it is gone, whatever
+  // took it; returns whether it did: the client then watches nothing for
+  // us any more.
+  virtual bool Renew() = 0;
   // Asks the client to watch the box for us, with a number of this watch
   // that only its unwatch carries; whether it does.
   virtual bool Watch(Hwnd box, std::uint32_t number) = 0;
@@ -66,8 +70,10 @@ class HookController {
   // newest first. One detached by an earlier handler is skipped, and so is
   // one attached again meanwhile: it hears the next Enter.
   void OnReport(Hwnd box, std::uint64_t token);
-  // The client faded a line in the box itself: the auto-fade's return.
-  void OnFadedInPlace(Hwnd box);
+  // The client faded a line in a box it watches for us, which the key of
+  // the notice names: the auto-fade's return. A notice that carries no key
+  // of ours changes nothing: anyone can post one.
+  void OnFadedNotice(std::uint64_t notice);
   // What the handlers write or show while they run for a report, through
   // the channel with its token (platform::HookFactory::WriteForEnter).
   std::optional<bool> WriteForReport(Hwnd window, const char* ansi) {
@@ -80,11 +86,11 @@ class HookController {
   }
 
   // Whether we are asking the client to watch this box with this number
-  // right now: the client asks us back before it believes a watch request, and
-  // hands us the secret that what we tell it of the box must carry.
-  bool Confirm(Hwnd box, std::uint32_t number, const Secret& secret) {
+  // right now: the client asks us back before it believes a watch request,
+  // and hands us the keys of the watch.
+  bool Confirm(Hwnd box, std::uint32_t number, const Keys& keys) {
     if (asking_.box != box || asking_.number != number || box == 0) return false;
-    asking_.secret = secret;
+    asking_.keys = keys;
     return true;
   }
 
@@ -101,9 +107,14 @@ class HookController {
   // Tells the client whether the box is watched, as our hooks' targets say;
   // returns whether it is.
   bool WatchAsHooksWant(Hwnd box);
-  // A hook attached again to the box it watches: the client is asked
-  // whether it still watches the box for us, and to watch it anew if not.
-  void Recheck(Hwnd box);
+  // A hook attached to a box, or again to the box it watches: the client is
+  // asked whether it still watches the box for us (our subclass there may
+  // have been cut out), and to watch it anew if not; returns whether it
+  // does.
+  bool Recheck(Hwnd box);
+  // Where the channel had to start anew, every box our hooks are on is
+  // watched anew.
+  void WatchAgainIfRenewed();
   void Remove(Hook* hook);
 
   HookChannel& channel_;
@@ -111,9 +122,9 @@ class HookController {
   struct Watched {
     Hwnd box = 0;
     std::uint32_t number = 0;  // of the watch, which its unwatch carries
-    Secret secret{};           // the client's, for this watch
-    BoxState told{};           // what the client took last
-    bool toldOnce = false;
+    Keys keys{};               // the client's, for this watch
+    BoxState said{};           // what we told the client last
+    bool taken = false;        // and whether it took it
   };
   std::vector<Watched> watched_;  // the boxes the client watches for us
   Watched asking_;                // the watch we are asking for now

@@ -8,12 +8,18 @@
 // box there; nothing else does.
 //
 // Whom to believe: a watcher's program is checked (by the caller) before
-// it is watched for, and must confirm that it asked; it then gets a secret
-// drawn here, and what it says of the box counts only with that secret. A
-// report's token is drawn here for that report and goes to the watcher's
-// program alone; only with it can a report be claimed, ended, or written
-// with. A box has ended when the window system says it is gone, never
-// because of a message, which anyone can send.
+// it is watched for, and must confirm that it asked; it then gets keys
+// drawn here, and what it says of the box counts only with them. A report's
+// token is drawn here for that report and goes to the watcher's program
+// alone; only with it can a report be claimed, ended, or written with.
+// Nothing is sent to a controller window that no longer belongs to the
+// process that was checked. A box has ended when the window system says it
+// is gone, never because of a message, which anyone can send.
+//
+// How long the client waits (port.h): a program of ours that lets a wait
+// run out is frozen, and nothing the client would wait for goes to it until
+// it sends back the token it is posted then (what it was late for is
+// withdrawn: it never sees it).
 //
 // Plain C++ with no system types, no allocation of its own and nothing
 // thrown, so that the hook DLL runs it inside the client and the in-memory
@@ -59,19 +65,33 @@ class EnterEngine {
   // controller is a window of our program's and the box is of this thread;
   // the controller itself must confirm that it asked, so nobody can have a
   // box watched in its name. Watching again what it watches changes nothing
-  // but the number and the secret, unless another add-on has cut our subclass out
-  // of the box's chain (by putting back the procedure it found under ours):
-  // then ours goes on top once more.
+  // but the number and the keys, unless another add-on has cut our subclass
+  // out of the box's chain (by putting back the procedure it found under
+  // ours): then ours goes on top once more.
   bool Watch(Window box, Window controller, std::uint32_t process, std::uint32_t number) {
-    Secret secret;
-    if (!port_.DrawSecret(secret)) return false;
-    if (!port_.Confirm(controller, box, number, secret)) {
-      port_.Trace("watch refused");
+    if (AskedNow(process)) {
+      port_.Trace("watch refused: asked already");
+      return false;
+    }
+    if (IsFrozen(controller, process)) {
+      port_.Trace("watch refused: frozen");
+      return false;
+    }
+    Keys keys;
+    std::uint64_t token = 0;
+    if (!port_.DrawSecret(keys.secret) || !port_.DrawToken(keys.notice) || !port_.DrawToken(token)) return false;
+    Asked asked{process, asked_};
+    asked_ = &asked;
+    const Answer confirmed = port_.Confirm(controller, box, number, keys);
+    asked_ = asked.outer;
+    if (confirmed != Answer::kYes) {
+      port_.Trace(confirmed == Answer::kLate && Freeze(controller, process, token) ? "not confirmed: frozen"
+                                                                                   : "watch refused");
       return false;
     }
     // Records of boxes that are gone go first: a handle the window system
     // gave to a new window finds a record of its own.
-    Sweep();
+    FreeGoneBoxes();
     Box* record = Find(box);
     if (record == nullptr) {
       record = Take(box);
@@ -82,7 +102,7 @@ class EnterEngine {
     }
     Watcher* slot = Slot(*record, controller, process);
     if (slot != nullptr && slot->controller == 0) {
-      if (port_.OpenWatcher(controller, process, slot->handles)) {
+      if (port_.OpenProgram(controller, process, slot->handles)) {
         slot->controller = controller;
         slot->process = process;
       } else {
@@ -91,17 +111,16 @@ class EnterEngine {
       }
     }
     if (slot == nullptr) {
-      Tidy(*record);
+      FreeStoppedSlots(*record);
       return false;
     }
     if (!slot->active) {
       slot->order = ++order_;
       slot->active = true;
-      slot->frozen = false;
-      slot->told = false;
+      slot->heard = false;
     }
     slot->number = number;
-    slot->secret = secret;
+    slot->keys = keys;
     return true;
   }
 
@@ -123,7 +142,7 @@ class EnterEngine {
     for (Watcher& w : record->watchers) {
       if (w.active && w.controller == controller && w.number == number) w.active = false;
     }
-    Tidy(*record);
+    FreeStoppedSlots(*record);
   }
 
   // What the controller's program wants of the box from now on, said with
@@ -133,11 +152,11 @@ class EnterEngine {
     Box* record = Find(box);
     if (record == nullptr) return false;
     for (Watcher& w : record->watchers) {
-      if (!w.active || w.controller != controller || !(w.secret == secret)) continue;
+      if (!w.active || w.controller != controller || !(w.keys.secret == secret)) continue;
       if (serial <= w.serial) return false;
       w.serial = serial;
       w.state = state;
-      w.told = true;
+      w.heard = true;
       return true;
     }
     port_.Trace("told refused");
@@ -156,7 +175,7 @@ class EnterEngine {
       port_.Trace("enter");
       // A program of ours that has ended is served nothing more.
       for (Watcher& w : record.watchers) {
-        if (w.active && port_.OwnerGone(w.handles)) {
+        if (w.active && port_.ProgramEnded(w.handles)) {
           port_.Trace("owner gone");
           w.active = false;
         }
@@ -174,50 +193,50 @@ class EnterEngine {
       for (Watcher& w : record.watchers) {
         if (!w.faded) continue;
         w.faded = false;
-        if (gone) continue;
+        if (gone || !ControllerStillTheirs(w)) continue;
         port_.Trace("faded posted");
-        port_.PostFaded(w, record.box);
+        port_.PostFaded(w);
       }
     }
     --record.running;
-    Tidy(record);
-    Release(record);
+    FreeStoppedSlots(record);
+    Unhold(record);
   }
 
   // Our program claims the report it was sent, while the client is still
   // asking: only then is it taken. Once, and never after the client gave
   // up on it.
   bool Claim(std::uint64_t token) {
-    Ticket* ticket = TicketOf(token);
-    if (ticket == nullptr || !ticket->asking || ticket->claimed) {
+    Pending* pending = PendingOf(token);
+    if (pending == nullptr || !pending->asking || pending->claimed) {
       port_.Trace("claim refused");
       return false;
     }
-    ticket->claimed = true;
+    pending->claimed = true;
     return true;
   }
 
   // Our program's handlers of a claimed report are done.
   bool Done(std::uint64_t token) {
-    Ticket* ticket = Claimed(token);
-    if (ticket == nullptr) return false;
-    ticket->done = true;
+    Pending* pending = Claimed(token);
+    if (pending == nullptr) return false;
+    pending->done = true;
     return true;
   }
 
   // A message box for the handlers of a report the client waits on now,
   // once per report, over that report's box. Returns whether it was shown.
   bool ShowMessage(std::uint64_t token, const wchar_t* title, const wchar_t* text) {
-    Ticket* ticket = Claimed(token);
-    if (ticket == nullptr || ticket->shown) {
+    Pending* pending = Claimed(token);
+    if (pending == nullptr || pending->shown) {
       port_.Trace("message box refused");
       return false;
     }
-    ticket->shown = true;
+    pending->shown = true;
     port_.Trace("message box shown");
-    port_.ShowMessage(ticket->box, title, text);
+    port_.ShowMessage(pending->box, title, text);
     port_.Trace("message box closed");
-    ticket->closedAt = port_.Now();
+    pending->closedAt = port_.Now();
     return true;
   }
 
@@ -233,20 +252,32 @@ class EnterEngine {
     return true;
   }
 
+  // A frozen program of ours sends back the token it was posted: it answers
+  // again, and the client may wait on it once more.
+  bool Thawed(std::uint64_t token) {
+    for (Frozen& f : frozen_) {
+      if (f.process == 0 || f.token != token) continue;
+      Thaw(f);
+      port_.Trace("thawed");
+      return true;
+    }
+    return false;
+  }
+
   // Records of boxes the window system no longer has are freed, whether
   // their last message reached us or not (our subclass was taken off, or
   // their thread ended).
-  void Sweep() {
+  void FreeGoneBoxes() {
     for (Box& b : boxes_) {
-      if (b.holds == 1 && b.running == 0 && !port_.IsWindow(b.box)) Release(b);
+      if (b.holds == 1 && b.running == 0 && !port_.IsWindow(b.box)) Unhold(b);
     }
   }
 
  private:
-  // What a report the client waits on lets our handlers do. Reports nest
-  // (a handler's own Enter in the box), and each keeps its rights until it
-  // ends.
-  struct Ticket {
+  // A report the client waits on, and what it lets our handlers do. Reports
+  // nest (a handler's own Enter in the box), and each keeps its rights
+  // until it ends.
+  struct Pending {
     Window box;
     std::uint64_t token;
     bool asking;   // the report is on its way: it may be claimed
@@ -254,19 +285,102 @@ class EnterEngine {
     bool done;     // its handlers are done
     bool shown;
     std::uint32_t closedAt;  // when the user closed the message box
-    Ticket* outer;
+    Pending* outer;
   };
 
-  Ticket* TicketOf(std::uint64_t token) {
-    for (Ticket* t = tickets_; t != nullptr; t = t->outer) {
-      if (t->token == token) return t;
+  // A program of ours that let a wait of the client run out, and the token
+  // it is posted, which it sends back once it answers again.
+  struct Frozen {
+    std::uint32_t process = 0;  // 0: a free entry
+    std::uint64_t token = 0;
+    std::uint32_t order = 0;
+    std::uint32_t postedAt = 0;
+    typename Port::Handles handles{};
+  };
+
+  // A program of ours the client waits on for an answer right now: until
+  // that comes, nothing else is asked of it (the client serves requests
+  // while it waits, and one may ask the same program).
+  struct Asked {
+    std::uint32_t process;
+    Asked* outer;
+  };
+
+  // How a taken report's wait ended.
+  enum class Ending { kDone, kGone, kStalled };
+
+  Pending* PendingOf(std::uint64_t token) {
+    for (Pending* p = pending_; p != nullptr; p = p->outer) {
+      if (p->token == token) return p;
     }
     return nullptr;
   }
 
-  Ticket* Claimed(std::uint64_t token) {
-    Ticket* ticket = TicketOf(token);
-    return ticket != nullptr && ticket->claimed ? ticket : nullptr;
+  Pending* Claimed(std::uint64_t token) {
+    Pending* pending = PendingOf(token);
+    return pending != nullptr && pending->claimed ? pending : nullptr;
+  }
+
+  // Whether the client waits on the program for an answer right now: it
+  // asks it nothing more until that comes.
+  bool AskedNow(std::uint32_t process) const {
+    for (const Asked* a = asked_; a != nullptr; a = a->outer) {
+      if (a->process == process) return true;
+    }
+    return false;
+  }
+
+  // The entry of a frozen program; one that has ended is frozen no more.
+  Frozen* FrozenEntry(std::uint32_t process) {
+    for (Frozen& f : frozen_) {
+      if (f.process != process || process == 0) continue;
+      if (!port_.ProgramEnded(f.handles)) return &f;
+      Thaw(f);
+    }
+    return nullptr;
+  }
+
+  // Whether the program is frozen to the client. Its token is posted to it
+  // again now and then (to the controller window that asks, or is asked,
+  // now), should the first have been lost, not waited for.
+  bool IsFrozen(Window controller, std::uint32_t process) {
+    Frozen* f = FrozenEntry(process);
+    if (f == nullptr) return false;
+    if (port_.Now() - f->postedAt >= kFrozenReminderMs) PostToken(*f, controller);
+    return true;
+  }
+
+  void PostToken(Frozen& f, Window controller) {
+    f.postedAt = port_.Now();
+    if (port_.StillTheirs(controller, f.process)) port_.PostFrozen(controller, f.token);
+  }
+
+  // Returns whether the program is frozen now.
+  bool Freeze(Window controller, std::uint32_t process, std::uint64_t token) {
+    if (FrozenEntry(process) != nullptr) return true;
+    Frozen* entry = nullptr;
+    for (Frozen& f : frozen_) {
+      if (f.process == 0 || port_.ProgramEnded(f.handles)) {
+        entry = &f;
+        break;
+      }
+      if (entry == nullptr || f.order < entry->order) entry = &f;
+    }
+    Thaw(*entry);
+    if (!port_.OpenProgram(controller, process, entry->handles)) {
+      *entry = Frozen{};
+      return false;
+    }
+    entry->process = process;
+    entry->token = token;
+    entry->order = ++order_;
+    PostToken(*entry, controller);
+    return true;
+  }
+
+  void Thaw(Frozen& f) {
+    if (f.process != 0) port_.CloseProgram(f.handles);
+    f = Frozen{};
   }
 
   Box* Take(Window box) {
@@ -286,7 +400,7 @@ class EnterEngine {
   Watcher* Slot(Box& record, Window controller, std::uint32_t process) {
     if (record.running == 0) {
       for (Watcher& w : record.watchers) {
-        if (w.controller != 0 && port_.OwnerGone(w.handles)) Clear(w);
+        if (w.controller != 0 && port_.ProgramEnded(w.handles)) FreeSlot(w);
       }
     }
     Watcher* slot = nullptr;
@@ -297,31 +411,41 @@ class EnterEngine {
     return slot;
   }
 
-  void Release(Box& record) {
+  // One hold of the record let go; the last frees it.
+  void Unhold(Box& record) {
     if (--record.holds > 0) return;
-    for (Watcher& w : record.watchers) Clear(w);
+    for (Watcher& w : record.watchers) FreeSlot(w);
     record.box = 0;
   }
 
-  void Clear(Watcher& w) {
-    if (w.controller != 0) port_.CloseWatcher(w.handles);
+  void FreeSlot(Watcher& w) {
+    if (w.controller != 0) port_.CloseProgram(w.handles);
     w = Watcher{};
   }
 
   // Only while no call of the subclass is on the stack: the slots of
-  // watchers that stopped watching are cleared.
-  void Tidy(Box& record) {
+  // watchers that stopped watching are freed.
+  void FreeStoppedSlots(Box& record) {
     if (record.running != 0) return;
     for (Watcher& w : record.watchers) {
-      if (w.controller != 0 && !w.active) Clear(w);
+      if (w.controller != 0 && !w.active) FreeSlot(w);
     }
+  }
+
+  // Before anything goes to a watcher's controller window: the window must
+  // still be the one its process made, not a new window of anybody's with
+  // the old handle. A watcher whose window is gone is dropped.
+  bool ControllerStillTheirs(Watcher& w) {
+    if (port_.StillTheirs(w.controller, w.process)) return true;
+    port_.Trace("controller gone");
+    w.active = false;
+    return false;
   }
 
   // Each active watcher in turn, newest first. One that stopped watching
   // meanwhile is not served; one that came meanwhile is served on the next
-  // Enter. The waits
-  // for the reports of one Enter to be taken share one budget, so that the
-  // client never goes unpeeked for long.
+  // Enter. The waits for the reports of one Enter to be taken share one
+  // budget, so that the client never goes unpeeked for long.
   void ServeAll(Box& record) {
     std::uint32_t below = order_ + 1;
     unsigned takeBudget = kTakeReportMs;
@@ -341,7 +465,7 @@ class EnterEngine {
   // only if its handlers want the line. Until the program has said,
   // everything is reported.
   void Serve(Box& record, Watcher& w, unsigned& takeBudget) {
-    if (!w.told) {
+    if (!w.heard) {
       port_.Trace("state untrusted");
       return Report(record, w, takeBudget);
     }
@@ -391,60 +515,79 @@ class EnterEngine {
   // wait ends when our program is gone or hung, and never depends on its
   // busy thread answering anything.
   void Report(Box& record, Watcher& w, unsigned& takeBudget) {
-    if (w.frozen) {
-      if (!port_.Probe(w, kFrozenProbeMs)) return;
-      w.frozen = false;
+    if (AskedNow(w.process)) {
+      port_.Trace("not reported: asked already");
+      return;
     }
-    if (takeBudget == 0 || port_.Hung(w)) return;
+    if (IsFrozen(w.controller, w.process)) {
+      port_.Trace("not reported: frozen");
+      return;
+    }
+    if (!ControllerStillTheirs(w) || takeBudget == 0 || port_.Hung(w)) return;
     std::uint64_t token = 0;
     if (!port_.DrawToken(token)) return;
     // Handed out before the report goes: our handlers may write as soon as
     // they have claimed it.
-    Ticket ticket{record.box, token, true, false, false, false, 0, tickets_};
-    tickets_ = &ticket;
-    const std::uint32_t asked = port_.Now();
+    Pending pending{record.box, token, true, false, false, false, 0, pending_};
+    pending_ = &pending;
+    const std::uint32_t sent = port_.Now();
     port_.Trace("report");
+    Asked asked{w.process, asked_};
+    asked_ = &asked;
     const Answer answer = port_.SendReport(w, token, record.box, takeBudget);
+    asked_ = asked.outer;
     // From here on a claim comes too late: a report that reaches our
     // program after the client gave up changes nothing. One claimed in
     // time is waited for, whatever the answer said or whenever it came.
-    ticket.asking = false;
-    const std::uint32_t spent = port_.Now() - asked;
+    pending.asking = false;
+    const std::uint32_t spent = port_.Now() - sent;
     takeBudget = spent >= takeBudget ? 0 : takeBudget - spent;
-    const bool taken = ticket.claimed;
-    if (!taken && answer == Answer::kNoAnswer && !port_.OwnerGone(w.handles)) w.frozen = true;
-    port_.Trace(taken ? "taken" : w.frozen ? "not taken: frozen" : "not taken");
-    const bool done = taken && WaitUntilDone(w, ticket);
-    if (taken) port_.Trace(done ? "done" : "given up");
-    tickets_ = ticket.outer;
+    const bool taken = pending.claimed;
+    const bool late = !taken && answer == Answer::kLate && !port_.ProgramEnded(w.handles);
+    port_.Trace(taken                                           ? "taken"
+                : late && Freeze(w.controller, w.process, token) ? "not taken: frozen"
+                                                                 : "not taken");
+    const Ending ending = taken ? WaitUntilDone(w, pending) : Ending::kGone;
+    if (taken) {
+      port_.Trace(ending == Ending::kDone                                                 ? "done"
+                  : ending == Ending::kStalled && Freeze(w.controller, w.process, token) ? "given up: frozen"
+                                                                                          : "given up");
+    }
+    pending_ = pending.outer;
     // Our program ended while the user read the message box it asked for:
     // the box is emptied, as the handlers would have done, so the Enter
     // sends nothing.
-    if (taken && !done && ticket.shown) {
+    if (taken && ending != Ending::kDone && pending.shown) {
       port_.Trace("box emptied");
       port_.WriteBox(record.box, std::string_view());
     }
   }
 
   // However long the user reads a message box they asked for, the client
-  // waits; for anything else, kReportLimitMs at the most.
-  bool WaitUntilDone(const Watcher& w, const Ticket& ticket) {
+  // waits; for anything else, kReportLimitMs at the most. A program that
+  // stopped taking messages or ran out of time has stalled.
+  Ending WaitUntilDone(Watcher& w, const Pending& pending) {
     const std::uint32_t start = port_.Now();
     for (;;) {
-      if (ticket.done) return true;
+      if (pending.done) return Ending::kDone;
       const WaitStep step = port_.Wait(w, kHungPollMs);
-      if (ticket.done) return true;
-      if (step == WaitStep::kGone) return false;
-      if (step == WaitStep::kTimeout && (!port_.IsWindow(w.controller) || port_.Hung(w))) return false;
-      const std::uint32_t since = ticket.shown ? ticket.closedAt : start;
-      if (port_.Now() - since >= kReportLimitMs) return false;
+      if (pending.done) return Ending::kDone;
+      if (step == WaitStep::kGone) return Ending::kGone;
+      if (step == WaitStep::kTimeout) {
+        if (!ControllerStillTheirs(w)) return Ending::kGone;
+        if (port_.Hung(w)) return Ending::kStalled;
+      }
+      const std::uint32_t since = pending.shown ? pending.closedAt : start;
+      if (port_.Now() - since >= kReportLimitMs) return Ending::kStalled;
     }
   }
 
   Port port_{};
   Box boxes_[kMaxBoxes];
+  Frozen frozen_[kMaxFrozen];
   std::uint32_t order_ = 0;
-  Ticket* tickets_ = nullptr;
+  Pending* pending_ = nullptr;
+  Asked* asked_ = nullptr;
 };
 
 }  // namespace vulser::enter

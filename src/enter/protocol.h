@@ -30,9 +30,13 @@ inline constexpr char kControllerClass[] = "tovrek-vulser.hook";
 inline constexpr auto kControllerClassW = Widened(kControllerClass);
 
 // Once in a thread of the client, the DLL keeps a hidden message-only
-// window of this class there, titled with the thread's id in decimal. It
-// answers requests sent to it at any time, also while that thread waits on
-// one of our reports (when it takes no posted messages).
+// window of this class there, its service window. It answers requests sent
+// to it at any time, also while that thread waits on one of our reports
+// (when it takes no posted messages). Our program learns it from the DLL
+// alone (a confirm, or the answer of a watch the hook carried in), and
+// believes only a window of this class in the thread of the box it asked
+// about: anybody can make windows of any class and title, but not in the
+// client's threads.
 inline constexpr wchar_t kServiceClass[] = L"tovrek-vulser.service";
 
 // Asks for a box to be watched for a controller, with a number the
@@ -43,22 +47,24 @@ inline constexpr wchar_t kServiceClass[] = L"tovrek-vulser.service";
 // answered at once: kWatching, or kNotOurProgram when the controller's
 // process does not run a program from the DLL's folder (or the DLL cannot
 // tell), or 0. Where the DLL is not in that thread yet, kWatchMessage is
-// posted to the box itself (wParam the controller, lParam the number) while
-// the WH_GETMESSAGE hook brings the DLL in, and kWatchAnswerMessage answers it.
+// posted to the box itself (wParam the controller) while the WH_GETMESSAGE
+// hook brings the DLL in, and kWatchAnswerMessage answers it; the watch is
+// then asked of the service window. A watch of a frozen program (below) is
+// refused at once.
 inline constexpr std::uintptr_t kWatchData = 0x7676;
 inline constexpr wchar_t kWatchMessage[] = L"tovrek-vulser.watch";
 inline constexpr long kWatching = 0x7679;
 inline constexpr long kNotOurProgram = 0x767B;
-// Posted back to the controller: wParam the box, lParam the answer as
-// above. Anyone can post it: it only tells our program that the DLL is in
-// the box's thread, whose service window then gives the answer that counts.
+// Posted back to the controller: wParam the box, lParam the service window
+// of its thread. Anyone can post it: it only tells our program that the DLL
+// may be in the box's thread, and where, and our program believes that only
+// of a window of the service's class in that thread; the service window
+// then gives the answer that counts.
 inline constexpr wchar_t kWatchAnswerMessage[] = L"tovrek-vulser.watch-answer";
 // The controller watches the box no more: WM_COPYDATA (kUnwatchData, a
-// WatchRequest) sent to the service window, or kUnwatchMessage posted to the
-// box (wParam the controller, lParam the number) to undo a watch that may
-// still be on its way.
+// WatchRequest) sent to the service window; also after a watch whose answer
+// our program did not hear in time.
 inline constexpr std::uintptr_t kUnwatchData = 0x7677;
-inline constexpr wchar_t kUnwatchMessage[] = L"tovrek-vulser.unwatch";
 struct WatchRequest {
   std::uint64_t controller;
   std::uint64_t box;
@@ -68,19 +74,33 @@ struct WatchRequest {
 // Before the DLL watches a box for a controller, it sends the controller
 // WM_COPYDATA (kConfirmData, a ConfirmRequest): only our program answers
 // kConfirmed, and only for a watch it is asking for right then, so nobody
-// can have a box watched in its name. The request carries the secret the DLL drew for
-// this watcher, which only the program it checked gets (WM_COPYDATA's data
-// is seen by the window it is sent to alone): what our program tells the
-// DLL of the box later counts only with it.
+// can have a box watched in its name. The request carries the keys the DLL
+// drew for this watcher and the service window of the box's thread, which
+// only the program it checked gets (WM_COPYDATA's data is seen by the
+// window it is sent to alone): what our program tells the DLL of the box
+// later counts only with the keys. A program that answers too late
+// (enter/port.h, kConfirmWaitMs) is frozen to the client (below).
 inline constexpr std::uintptr_t kConfirmData = 0x7670;
 inline constexpr long kConfirmed = 0x7671;
-inline constexpr unsigned kConfirmWaitMs = 2000;
 struct ConfirmRequest {
   std::uint64_t box;
   std::uint32_t number;
   std::uint32_t reserved;
-  Secret secret;
+  Keys keys;
+  std::uint64_t service;
 };
+
+// A program of ours that let a wait of the client run out is frozen to it:
+// what it was late for is withdrawn (it never sees it), and the DLL posts
+// its controller kFrozenMessage with a token it drew (wParam its low 32
+// bits, lParam its high 32 bits, on both builds), now and again while the
+// program is asked for something. Once the program runs and takes it, it
+// sends the token back, WM_COPYDATA (kThawData, a TokenRequest), to the
+// service window of each thread of the client it knows, until one answers
+// kThawed. Until then the client sends it nothing it would wait for.
+inline constexpr wchar_t kFrozenMessage[] = L"tovrek-vulser.frozen";
+inline constexpr std::uintptr_t kThawData = 0x7682;
+inline constexpr long kThawed = 0x7683;
 
 // What our program's hooks want of a box the DLL watches for it: sent to
 // the service window of the box's thread as WM_COPYDATA (kTellData, a
@@ -88,8 +108,10 @@ struct ConfirmRequest {
 // Until the DLL has taken it, it reports every Enter there to our program.
 // In a box where the program's auto-fade is on, the DLL fades an ordinary
 // line itself, in the client's thread, and then posts kFadedMessage to the
-// controller: wParam the box. Lines of other programs' hooks, and lines
-// that begin with "/", are reported as below.
+// controller with the watcher's notice key (wParam its low 32 bits, lParam
+// its high 32 bits, on both builds): our program knows the box by that key
+// alone, and a notice that carries no key of ours changes nothing. Lines of
+// other programs' hooks, and lines that begin with "/", are reported as below.
 inline constexpr std::uintptr_t kTellData = 0x767C;
 inline constexpr long kToldTaken = 0x767D;
 inline constexpr unsigned kTellWaitMs = 2000;

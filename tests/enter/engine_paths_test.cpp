@@ -7,6 +7,8 @@
 #include "schedule_world.h"
 
 #include "hooks/chat_hooks.h"
+#include "platform/chat_client_classes.h"
+#include "shared/enter_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +23,15 @@ using Events = std::vector<std::string>;
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
 
-// The chat client with one room, and our programs beside it.
+// The chat client with one room, and our programs beside it; `lateWords`:
+// how many of the first program's words of what it wants the client takes
+// too late, from its start on.
 struct Desk {
-  Desk() {
+  explicit Desk(int lateWords = 0) {
     desktop.StartClient();
     desktop.OpenRoom("lobby");
     desktop.trace = [this](const std::string& event) { events.push_back(event); };
+    desktop.Program().lateTells = lateWords;
     Start(desktop.Program());
   }
   ~Desk() {
@@ -94,6 +99,7 @@ const Events kTaken = {"enter", "report", "taken", "write", "write", "done", "bo
 const Events kFrozen = {"enter", "report", "not taken: frozen", "box had the Enter"};
 const Events kNotTaken = {"enter", "report", "not taken", "box had the Enter"};
 const Events kGivenUp = {"enter", "report", "taken", "given up", "box had the Enter"};
+const Events kStalled = {"enter", "report", "taken", "given up: frozen", "box had the Enter"};
 const Events kSkipped = {"enter", "box had the Enter"};
 
 // "/two", with our program taking its report each way it can; what the
@@ -113,15 +119,16 @@ TEST(EnginePaths, EachWayOurProgramTakesAReport) {
       {"claimed late, while the client still asks", {1500}, {}, kTaken, 1500, 1500, true, true, {}},
       {"claimed in time, answered after the client stopped asking", {1900, 2300}, {}, kTaken, 2300, 2300, true,
        true, {}},
-      {"claimed after the client gave up", {2500}, {}, kFrozen, 2000, 2000, false, false, {"claim refused"}},
+      {"claimed after the client gave up", {2500}, {}, kFrozen, 2000, 2000, false, false, {"thawed"}},
       {"refused: the claim got no answer", {}, {{0, "lose the claim"}}, kNotTaken, 0, 0, false, false, {}},
       {"never: stopped before the report", {}, {{0, "stop"}}, kFrozen, 2000, 2000, false, false, {}},
       {"hung: stopped five seconds before the report", {}, {{0, "hang"}}, kSkipped, 0, 0, false, false, {}},
-      {"its handlers never end", {0, 0, kNever}, {}, kGivenUp, 5000, 5000 + kPollMs, false, true,
-       {"write refused", "write refused"}},
+      {"its handlers never end", {0, 0, kNever}, {}, kStalled, 5000, 5000 + kPollMs, false, true,
+       {"write refused", "write refused", "thawed"}},
       {"killed while its handlers run", {0, 0, kNever}, {{1000, "kill"}}, kGivenUp, 1000, 1000, false, true, {}},
       {"its controller window closed while its handlers run", {0, 0, kNever}, {{1000, "close its window"}},
-       kGivenUp, 1000, 1000 + kPollMs, false, true, {"write refused", "write refused"}},
+       {"enter", "report", "taken", "controller gone", "given up", "box had the Enter"}, 1000, 1000 + kPollMs, false,
+       true, {"write refused", "write refused"}},
       {"the room closed before the claim", {1500}, {{1000, "close the room"}},
        {"enter", "report", "taken", "done", "box gone"}, 1500, 1500, false, false, {}},
   };
@@ -162,30 +169,49 @@ TEST(EnginePaths, EachWayOurProgramTakesAReport) {
   }
 }
 
-// A program that took no report in time is frozen to the client: its next
-// report is sent only if it answers a probe within 200 ms, and a hung one
-// is not asked at all. Once it answers, it is reported to again.
-TEST(EnginePaths, AFrozenProgramIsProbedThenSkipped) {
+// A program that took no report in time is frozen to the client: nothing
+// it would wait for goes to it any more, stopped or hung, so its commands
+// go as typed at once. Once it runs again, the report it was late for gives
+// the client its token back, and the very next command is reported.
+TEST(EnginePaths, AFrozenProgramCostsOneWaitThenNone) {
   Desk desk;
   sim::SimProgram& program = desk.First().program;
   program.Stop();
   EXPECT_EQ(desk.Enter("/two"), kFrozen);
   EXPECT_EQ(desk.held, 2000);
-  const struct {
-    const char* what;
-    double stoppedMs;  // before the Enter
-    double heldMs;
-  } probes[] = {{"stopped", 2000, 200}, {"hung", 5000, 0}};
-  for (const auto& p : probes) {
-    desk.desktop.Pass(desk.desktop.NowMicros() + static_cast<std::int64_t>(p.stoppedMs * 1000) - 2'000'000);
-    EXPECT_EQ(desk.Enter("/two"), kSkipped) << p.what;
-    EXPECT_EQ(desk.held, p.heldMs) << p.what;
-    EXPECT_EQ(desk.Sent(), "/two") << p.what;
+  const Events skipped = {"enter", "not reported: frozen", "box had the Enter"};
+  for (const double stoppedMs : {2000.0, 5000.0, 60000.0}) {
+    desk.desktop.Pass(desk.desktop.NowMicros() + static_cast<std::int64_t>(stoppedMs * 1000) - 2'000'000);
+    EXPECT_EQ(desk.Enter("/two"), skipped) << stoppedMs;
+    EXPECT_EQ(desk.held, 0) << stoppedMs;
+    EXPECT_EQ(desk.Sent(), "/two") << stoppedMs;
   }
   program.Continue();
+  desk.events.clear();
   desk.desktop.DoEvents();
+  EXPECT_EQ(desk.events, Events{"thawed"}) << "the report it was late for is withdrawn; its token comes back";
   EXPECT_EQ(desk.Enter("/two"), kTaken);
   EXPECT_EQ(desk.Sent(), kReplyTwo);
+}
+
+// Thawed, a program is frozen again only by another wait it lets run out:
+// a busy spell shorter than the client's wait, on a later command, is
+// waited out, and the command answered.
+TEST(EnginePaths, AThawedProgramIsWaitedForAsBefore) {
+  Desk desk;
+  sim::SimProgram& program = desk.First().program;
+  program.Stop();
+  EXPECT_EQ(desk.Enter("/two"), kFrozen);
+  program.Continue();
+  desk.desktop.DoEvents();
+  desk.Enter("/five");
+  for (int spell = 0; spell < 3; ++spell) {
+    desk.Script({300});  // takes the report 300 ms late
+    EXPECT_EQ(desk.Enter("/two"), kTaken) << spell;
+    EXPECT_EQ(desk.held, 300) << spell;
+    EXPECT_EQ(desk.Sent(), kReplyTwo) << spell;
+    desk.Enter("/five");
+  }
 }
 
 // The reports of one Enter share 2000 ms: two programs of ours that take
@@ -224,7 +250,7 @@ TEST(EnginePaths, ReadingTheMessageBoxDoesNotCount) {
     };
     const std::size_t lines = desk.desktop.Received().size();
     EXPECT_EQ(desk.Enter("/help"), (Events{"enter", "report", "taken", "message box shown", "message box closed",
-                                          "given up", "box emptied", "box had the Enter"}));
+                                          "given up: frozen", "box emptied", "box had the Enter"}));
     EXPECT_LE(desk.NowMs() - closed, kPollMs);
     EXPECT_EQ(desk.desktop.Received().size(), lines) << "nothing sent";
   }
@@ -236,7 +262,7 @@ TEST(EnginePaths, AMessageBoxTheClientRefusedIsOurOwn) {
   Desk desk;
   desk.Script({0, 0, 6000});  // the claim, the answer, then the message box after the limit
   const Events events = desk.Enter("/help");
-  EXPECT_EQ(events, kGivenUp);
+  EXPECT_EQ(events, kStalled);
   // Our program goes on with its handlers once the client has given up.
   while (desk.First().program.Step()) {
   }
@@ -342,33 +368,27 @@ TEST(EnginePaths, AnOldWordThatCameLateChangesNothing) {
 }
 
 // Until our program has said what it wants of a box, every Enter there is
-// reported to it, commands and all.
+// reported to it, commands and all; where its auto-fade is on, its own
+// handler fades the line, in its own swatches.
 TEST(EnginePaths, UntilOurProgramHasSaidEveryEnterIsReported) {
-  sim::SimDesktop desktop;
-  teststore::MemoryStore store;
-  desktop.StartClient();
-  desktop.OpenRoom("lobby");
-  Events events;
-  desktop.trace = [&events](const std::string& e) { events.push_back(e); };
-  desktop.Program().lateTells = 1;
-  schedule::Ours ours(desktop, desktop.Program(), store);
-  ours.app->Start();
-  const platform::Hwnd box = desktop.InputBoxOf(desktop.TopChatRoom());
+  Desk desk(1000);  // the client takes none of its words in time
+  desk.First().app->RandomColours();
+  const Events reported = {"enter", "state untrusted", "report", "taken", "done", "box had the Enter"};
+  const Events answered = {"enter", "state untrusted", "report", "taken", "write", "write", "done",
+                           "box had the Enter"};
   const struct {
     const char* line;
     Events events;
     std::string sent;
   } cases[] = {
-      {"hello", {"enter", "state untrusted", "report", "taken", "done", "box had the Enter"}, "hello"},
-      {"/two", {"enter", "state untrusted", "report", "taken", "write", "write", "done", "box had the Enter"},
-       kReplyTwo},
+      {"hello", reported, "hello"},
+      {"/two", answered, kReplyTwo},
+      {"/auto on", answered, sim::Utf8ToCp1252(ui::ReplyLine("auto vulse on"))},
+      {"hello", answered, schedule::FadedLine(schedule::SwatchesOf(*desk.First().app), "hello")},
   };
   for (const auto& c : cases) {
-    events.clear();
-    desktop.SetText(box, c.line);
-    desktop.SendMessageA(box, platform::kWmChar, platform::kEnterChar, 0);
-    EXPECT_EQ(events, c.events) << c.line;
-    EXPECT_EQ(desktop.Received().back(), c.sent) << c.line;
+    EXPECT_EQ(desk.Enter(c.line), c.events) << c.line;
+    EXPECT_EQ(desk.Sent(), c.sent) << c.line;
   }
 }
 
@@ -378,7 +398,7 @@ TEST(EnginePaths, UntilOurProgramHasSaidEveryEnterIsReported) {
 TEST(EnginePaths, NoWordOfALineFadedInABoxThatIsGone) {
   Desk desk;
   sim::SimProgram& untold = desk.desktop.StartProgram();
-  untold.lateTells = 2;  // its start and its first look
+  untold.lateTells = 1000;  // the client takes none of its words in time
   desk.Start(untold);
   schedule::Ours& fader = desk.Start(desk.desktop.StartProgram());
   desk.Enter("/auto on");
@@ -386,6 +406,183 @@ TEST(EnginePaths, NoWordOfALineFadedInABoxThatIsGone) {
   desk.Script({}, {{0, [&desk] { desk.desktop.CloseDocument("lobby"); }}});
   EXPECT_EQ(desk.Enter("hello"), (Events{"enter", "faded in place", "state untrusted", "report", "taken", "done",
                                         "box gone"}));
+}
+
+// With auto-fade on, a command is reported whatever the client could read
+// of the box: longer than the client fades, or unreadable there.
+TEST(EnginePaths, WithAutoFadeOnACommandIsAnsweredThatTheClientCannotRead) {
+  Desk desk;
+  desk.Enter("/auto on");
+  const std::string name(1100, 'n');
+  desk.Enter("/save " + name);
+  EXPECT_EQ(desk.Sent(), sim::Utf8ToCp1252(ui::ReplyLine("custom vulse saved: " + name))) << "longer than 1024";
+  desk.desktop.failedReads = 1;
+  EXPECT_EQ(desk.Enter("/two"), (Events{"enter", "report", "taken", "write", "write", "done", "box had the Enter"}));
+  EXPECT_EQ(desk.Sent(), kReplyTwo) << "unreadable";
+}
+
+// Two programs of ours on the box: the newer takes the report and is
+// killed while its handlers run; the client gives it up at once, though the
+// older one lives on and keeps sending it words.
+TEST(EnginePaths, AProgramKilledDuringItsReportIsGivenUpBesideAnother) {
+  Desk desk;
+  schedule::Ours& older = desk.First();
+  schedule::Ours& newer = desk.Start(desk.desktop.StartProgram());
+  // The newer claims and answers, then its handlers hang until it is killed
+  // at 1000 ms; the older takes its turn at once.
+  int newerSteps = 0;
+  const std::int64_t start = desk.desktop.NowMicros();
+  desk.desktop.meanwhile = [&](const sim::SimDesktop::Pause& pause) {
+    const std::int64_t killAt = start + 1'000'000;
+    if (pause.program == &newer.program) {
+      if (newerSteps < 2 && newer.program.Step()) return void(++newerSteps);
+      if (desk.desktop.NowMicros() >= killAt) return newer.program.End();
+      // Meanwhile the older program goes on with its words to the client.
+      older.app->RandomColours();
+      return desk.desktop.Pass(std::min(pause.deadline, killAt));
+    }
+    if (!pause.program->Step()) desk.desktop.Pass(pause.deadline);
+  };
+  double givenUpAt = -1;
+  desk.desktop.trace = [&](const std::string& event) {
+    desk.events.push_back(event);
+    if (event == "given up" && givenUpAt < 0) givenUpAt = desk.NowMs();
+  };
+  const double typedAt = desk.NowMs();
+  const Events events = desk.Enter("/two");
+  ASSERT_GE(givenUpAt, 0) << ::testing::PrintToString(events);
+  EXPECT_LE(givenUpAt - typedAt, 1000 + kPollMs);
+  EXPECT_EQ(desk.Sent(), kReplyTwo) << "the older answers";
+}
+
+// A word of ours the client did not take in time is told again at our
+// next look: from then on the client needs no report of an ordinary line,
+// and a line goes at once while our program is stopped.
+TEST(EnginePaths, AWordTheClientDidNotTakeIsToldAgain) {
+  Desk desk(2);  // the first word, and the one right after it
+  desk.desktop.Wait(11);
+  desk.First().program.Stop();
+  EXPECT_EQ(desk.Enter("plain"), (Events{"enter", "box had the Enter"}));
+  EXPECT_EQ(desk.held, 0);
+}
+
+// A line typed in the room's box while a mail window is in front: the
+// auto-fade goes off, as it does where no room is found, until the next
+// "/auto on"; a stranger's notice that a line was faded changes nothing.
+TEST(EnginePaths, WithNoRoomOnTopAutoFadeGoesOff) {
+  Desk desk;
+  desk.Enter("/auto on");
+  const platform::Hwnd box = desk.Box();
+  desk.desktop.OpenDocument("mail", {platform::client_class::kRichText});
+  for (const std::uint64_t guess : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{box}, ~std::uint64_t{0}}) {
+    desk.desktop.StrangerPostsFaded(guess);
+  }
+  desk.desktop.DoEvents();
+  EXPECT_EQ(desk.First().app->SubClass1().Target(), box) << "a stranger's notice";
+  desk.desktop.SetText(box, "in the room");
+  desk.desktop.SendMessageA(box, platform::kWmChar, platform::kEnterChar, 0);
+  desk.desktop.DoEvents();
+  EXPECT_EQ(desk.First().app->SubClass1().Target(), 0U);
+  desk.desktop.BringDocumentToTop("lobby");
+  desk.Enter("as typed");
+  EXPECT_EQ(desk.Sent(), "as typed");
+}
+
+// "/auto off" whose word of what our program wants reaches the client
+// late: the next line goes as typed all the same.
+TEST(EnginePaths, AfterAutoOffLinesGoAsTypedThoughTheWordCameLate) {
+  Desk desk;
+  desk.Enter("/auto on");
+  desk.First().program.lateTells = 1;
+  desk.Enter("/auto off");
+  desk.Enter("plain");
+  EXPECT_EQ(desk.Sent(), "plain");
+}
+
+// Our program's controller window gone (whatever took it), and a window of a
+// stranger's with its handle: the client sends that window nothing, and our
+// program's next look makes a new controller window, watched as before.
+TEST(EnginePaths, AStrangerWithOurOldControllerHandleHearsNothing) {
+  Desk desk;
+  desk.Enter("/auto on");
+  sim::SimProgram& program = desk.First().program;
+  const platform::Hwnd old = program.ControllerWindow();
+  program.CloseControllerWindow();
+  desk.desktop.ReuseHandle(old);
+  ASSERT_EQ(desk.desktop.StrangerWindow(enter::kControllerClass), old);
+  EXPECT_EQ(desk.Enter("/two"), (Events{"enter", "left alone", "controller gone", "box had the Enter"}));
+  EXPECT_EQ(desk.Sent(), "/two");
+  EXPECT_EQ(desk.held, 0);
+  desk.Enter("plain");
+  EXPECT_EQ(desk.desktop.SentToStrangers(), 0);
+  desk.desktop.Wait(11);
+  EXPECT_NE(program.ControllerWindow(), old);
+  desk.Enter("/two");
+  EXPECT_EQ(desk.Sent(), kReplyTwo);
+}
+
+// A stranger asks the client to watch the box for our program while ours
+// is stopped: the first request holds the client for the confirm, the
+// others not at all, nor does an ordinary line; running again, our program
+// answers what it was late for and is served as before.
+TEST(EnginePaths, AStrangersWatchesForOurStoppedProgramCostOneWait) {
+  Desk desk;
+  desk.Enter("/auto on");
+  sim::SimProgram& program = desk.First().program;
+  program.Stop();
+  std::vector<double> held;
+  for (int i = 0; i < 6; ++i) {
+    const double start = desk.NowMs();
+    desk.desktop.StrangerWatch(desk.Box(), program.ControllerWindow(), 0x5EED + i);
+    held.push_back(desk.NowMs() - start);
+  }
+  EXPECT_EQ(held, (std::vector<double>{2000, 0, 0, 0, 0, 0}));
+  desk.Enter("plain");
+  EXPECT_EQ(desk.held, 0);
+  EXPECT_TRUE(cases::Faded(desk.Sent()));
+  program.Continue();
+  desk.desktop.DoEvents();
+  EXPECT_EQ(program.thawsHeard, 1);
+  EXPECT_EQ(desk.Enter("/two"), (Events{"enter", "left alone", "report", "taken", "write", "write", "done",
+                                       "box had the Enter"}));
+}
+
+// While the client waits for our program to take a report, it asks that
+// program nothing else: a stranger's watch in its name is refused at once,
+// and the user's Enter waits no longer than the take.
+TEST(EnginePaths, WhileTheClientWaitsOnOurProgramItAsksItNothingElse) {
+  Desk desk;
+  sim::SimProgram& program = desk.First().program;
+  Events stranger;
+  desk.Script({1500}, {{100, [&] {
+                          const std::size_t before = desk.events.size();
+                          desk.desktop.StrangerWatch(desk.Box(), program.ControllerWindow(), 0x5EED);
+                          stranger.assign(desk.events.begin() + static_cast<std::ptrdiff_t>(before), desk.events.end());
+                        }}});
+  EXPECT_EQ(desk.Enter("/two"), (Events{"enter", "report", "watch refused: asked already", "taken", "write", "write",
+                                       "done", "box had the Enter"}));
+  EXPECT_EQ(stranger, Events{"watch refused: asked already"});
+  EXPECT_EQ(desk.held, 1500);
+  EXPECT_EQ(desk.Sent(), kReplyTwo);
+}
+
+// With auto-fade on, the command hook follows the user into another room,
+// and another add-on cuts our subclass out of the first room's box; back in
+// the first room, the command hook finds the box unwatched, though the
+// auto-fade hook was there all along, and has it watched again.
+TEST(EnginePaths, AHookThatComesToABoxAsksWhetherItIsStillWatched) {
+  Desk desk;
+  desk.Enter("/auto on");
+  const platform::Hwnd lobby = desk.Box();
+  desk.desktop.OpenRoom("games");
+  desk.desktop.Wait(11);
+  ASSERT_NE(desk.First().app->SubClass2().Target(), lobby);
+  desk.desktop.AddOnPutsBackWhatItFound(lobby);
+  desk.desktop.CloseDocument("games");
+  desk.desktop.Wait(11);
+  ASSERT_EQ(desk.First().app->SubClass2().Target(), lobby);
+  desk.Enter("/two");
+  EXPECT_EQ(desk.Sent(), kReplyTwo);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(InClient, AStoppedProgramCostsTheClientOneWaitThenNone) {
   } steps[] = {
       {"plain\r", {"enter", "faded in place", "box had the Enter", "faded posted"}, 0},
       {"/two\r", {"enter", "left alone", "report", "not taken: frozen", "box had the Enter"}, 2000},
-      {"/two\r", {"enter", "left alone", "box had the Enter"}, 200},
+      {"/two\r", {"enter", "left alone", "not reported: frozen", "box had the Enter"}, 0},
   };
   double before = start;
   for (const auto& step : steps) {
@@ -96,6 +96,7 @@ TEST(InClient, AStoppedProgramCostsTheClientOneWaitThenNone) {
     before = c.desktop.Now();
   }
   c.desktop.ContinueProgram();
+  c.desktop.DoEvents();
   EXPECT_EQ(c.TypeKeys("/two\r"),
             (std::vector<std::string>{"enter", "left alone", "report", "taken", "write", "write", "done",
                                       "box had the Enter"}));
@@ -303,6 +304,9 @@ struct RandomRun {
         break;
       case 4: {
         // In our program's name, then an unwatch with the stranger's number.
+        // (While ours is stopped, the first such request costs the client
+        // the one wait it waits on a program that does not answer.)
+        if (!c.desktop.Program().Running()) break;
         const std::uint32_t number = strange();
         c.desktop.StrangerWatch(strange() % 2 ? box : display, c.desktop.ControllerWindow(), number);
         c.desktop.StrangerUnwatch(box, c.desktop.ControllerWindow(), number);

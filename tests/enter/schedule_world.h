@@ -14,6 +14,7 @@
 #pragma once
 
 #include "fade/auto_fade.h"
+#include "enter/protocol.h"
 #include "fade/colour.h"
 #include "hooks/program.h"
 #include "platform/sim/cp1252.h"
@@ -41,9 +42,9 @@ using WaitKind = sim::SimDesktop::WaitKind;
 // The design's limits on how long the client waits on us, in milliseconds,
 // and the longest line the client fades: the tests' own numbers, so that a
 // changed constant in the engine fails them.
-inline constexpr double kTakeLimitMs = 2000;    // to take the reports of one Enter, in all
-inline constexpr double kProbeLimitMs = 200;    // to ask a frozen program whether it answers
-inline constexpr double kReportLimitMs = 5000;  // for a taken report's handlers
+inline constexpr double kTakeLimitMs = 2000;     // to take the reports of one Enter, in all
+inline constexpr double kConfirmLimitMs = 2000;  // for our program to confirm a watch
+inline constexpr double kReportLimitMs = 5000;   // for a taken report's handlers
 inline constexpr double kPollMs = 100;          // between two looks at the program meanwhile
 inline constexpr double kHungAfterMs = 5000;    // Windows takes a program that took nothing so long for hung
 inline constexpr std::size_t kLongestFaded = 1024;
@@ -125,6 +126,7 @@ class World {
       }
       if (failure_.empty() && desktop_.KeysToGoneBoxes() != 0) Fail("a key reached a box that was gone");
       if (failure_.empty() && desktop_.ClientSpins() != 0) Fail("the client's thread spun on a program that ended");
+      if (failure_.empty() && desktop_.SentToStrangers() != 0) Fail("the client sent a stranger's window something");
       for (const auto& o : ours_) {
         if (failure_.empty() && o->program.lateClaimsGranted != 0) Fail("a claim was granted after the client gave up");
       }
@@ -220,6 +222,10 @@ class World {
     Note(event);
     ++seen[event];
     events_.push_back(event);
+    // Right after the wait that ran out: frozen until it thaws.
+    if (event == "not taken: frozen" || event == "not confirmed: frozen" || event == "given up: frozen") {
+      frozenAt_[lastWaited_] = {NowMs(), ThawsHeard(lastWaited_)};
+    }
     if (event == "enter") {
       frames_.push_back({now, 0, {}});
       lastGone_ = false;
@@ -266,10 +272,28 @@ class World {
     }
   }
 
+  int ThawsHeard(std::uint32_t process) const {
+    for (const auto& o : ours_) {
+      if (o->program.Process() == process) return o->program.thawsHeard;
+    }
+    return 0;
+  }
+
   void OnWaited(const sim::SimDesktop::Waited& w) {
-    if (w.kind == WaitKind::kProbe) {
-      ++seen["probe"];
-      if (w.tookMs > kProbeLimitMs + 1) Fail("a probe held the client " + std::to_string(w.tookMs) + " ms");
+    lastWaited_ = w.process;
+    if (w.kind == WaitKind::kConfirm) {
+      ++seen["confirm"];
+      const double own = w.tookMs - w.nestedMs;
+      if (own > kConfirmLimitMs + 1) Fail("a confirm held the client " + std::to_string(own) + " ms");
+    }
+    // A program that let a wait run out costs the client none after that,
+    // until it has answered what it was late for.
+    const auto frozen = frozenAt_.find(w.process);
+    if (frozen != frozenAt_.end() && w.kind != WaitKind::kHandlers && NowMs() - w.tookMs >= frozen->second.at) {
+      if (ThawsHeard(w.process) == frozen->second.thaws) {
+        Fail("the client waited again on program " + std::to_string(w.process) + ", frozen");
+      }
+      frozenAt_.erase(frozen);
     }
     if (w.kind != WaitKind::kReport) return;
     // A program that took no message for so long that Windows calls it
@@ -279,7 +303,9 @@ class World {
       Fail("a program hung before the report held the client " + std::to_string(w.tookMs) + " ms");
     }
     if (frames_.empty()) return;
-    frames_.back().takes += w.tookMs;
+    // A wait within it is judged on its own (a watch of another program of
+    // ours the client served meanwhile).
+    frames_.back().takes += w.tookMs - w.nestedMs;
     if (frames_.back().takes > kTakeLimitMs + 1) {
       Fail("taking the reports of one Enter held the client " + std::to_string(frames_.back().takes) + " ms");
     }
@@ -331,6 +357,7 @@ class World {
         return;
       case 3:
         if (Chance(20)) {
+          lastClosedController_ = p.ControllerWindow();
           p.CloseControllerWindow();
           ++seen["controller window closed"];
           Note("program " + std::to_string(p.Process()) + " closes its controller window");
@@ -463,7 +490,7 @@ class World {
         if (some != nullptr) some->program.lostClaims = 1;
         break;
       default:
-        if (some != nullptr) some->program.lateTells = 1;
+        if (some != nullptr) some->program.lateTells = 1 + static_cast<int>(Pick(2));
         break;
     }
   }
@@ -504,9 +531,20 @@ class World {
     Ours* o = AnyLive();
     const Hwnd ours = o != nullptr ? o->program.ControllerWindow() : 0;
     ++seen["stranger"];
-    const std::uint32_t kind = Pick(8);
+    const std::uint32_t kind = Pick(10);
     Note("stranger " + std::to_string(kind));
     switch (kind) {
+      case 9:
+        // A window of its own takes the handle of a controller window of
+        // ours that is gone, where the window system gives it.
+        if (lastClosedController_ != 0 && !desktop_.IsWindow(lastClosedController_)) {
+          desktop_.ReuseHandle(lastClosedController_);
+          if (desktop_.StrangerWindow(enter::kControllerClass) == lastClosedController_) ++seen["stranger has our handle"];
+          lastClosedController_ = 0;
+        }
+        return;
+      case 8:
+        return desktop_.StrangerPostsFaded(Pick(2) ? random_() : 0);
       case 7:
         desktop_.StrangerAsksWatching(box, Pick(2) ? ours : room);
         return;
@@ -574,7 +612,8 @@ class World {
       return Fail("\"/help\" was sent after its message box");
     }
     if (sent.empty()) {
-      const bool mayVanish = line.empty() || gone || (has("taken") && (line == "/help" || has("given up")));
+      const bool mayVanish =
+          line.empty() || gone || (has("taken") && (line == "/help" || has("given up") || has("given up: frozen")));
       if (!mayVanish) Fail(what + " was lost");
       return;
     }
@@ -662,6 +701,13 @@ class World {
   std::vector<Frame> frames_;
   std::vector<std::string> events_, recent_;
   bool lastGone_ = false;
+  std::uint32_t lastWaited_ = 0;               // the process of the wait that ended last
+  struct Freeze {
+    double at;  // when it froze
+    int thaws;  // how many of its thaws the client had heard then
+  };
+  std::map<std::uint32_t, Freeze> frozenAt_;  // frozen programs, by process
+  Hwnd lastClosedController_ = 0;
   bool healing_ = false;
   std::string typingRoom_;
   Hwnd typingBox_ = 0;

@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -101,6 +102,10 @@ void CloseRoomUnderHelp(vulser::standin::Driver& client, const std::wstring& tra
           return !events.empty() && events.back() == "box gone";
         }),
         "the Enter of a room gone goes no further:" + Difference({"...", "box gone"}, events));
+  // Our program ends its report all the same: the client is not held once
+  // the user has closed the message box.
+  Check(std::find(events.begin(), events.end(), "done") != events.end(),
+        "our program ends the report of a room gone:" + Difference({"...", "done", "box gone"}, events));
   Check(client.OpenRoom("lobby") && WaitUntil([program] { return CommandHookOn(program); }),
         "the program's command hook watches the new room");
   Check(client.Type("after\r", 30) && vulser::hookowner::Newest(client) == "after", "the client takes lines again");

@@ -348,7 +348,7 @@ int StrangerAttach() {
   const HWND controller = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                           wc.hInstance, nullptr);
   const HWND box = RoomBox();
-  const HWND service = vulser::hookdll::ServiceWindow(GetWindowThreadProcessId(box, nullptr));
+  const HWND service = ServiceOf(box);
   if (controller == nullptr || service == nullptr) return 2;
   vulser::hookdll::WatchRequest attach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(box), 1};
   COPYDATASTRUCT request{vulser::hookdll::kWatchData, sizeof attach, &attach};
@@ -400,8 +400,7 @@ long RunCopy(const std::wstring& name, const std::vector<std::wstring>& argument
 
 // Another program asks the DLL for a message box in the client (with no
 // data at all, or outside any report of ours), to attach in our program's
-// name, and to detach our hooks (posted to the box, and sent to the DLL,
-// without the attach's number);
+// name, and to detach our hooks (without the attach's number);
 // a program with our controller's window, run from another folder than
 // ours, asks it to watch the box. Nothing shows, the client lives on, and
 // our hooks go on working.
@@ -409,7 +408,7 @@ void CheckStrangers(Driver& client) {
   const long stranger = RunCopy(L"vulser-stranger-", {L"--stranger-attach"});
   Check(stranger == 3, "a controller run from another folder is refused as not ours, got " + std::to_string(stranger));
   Owner owner = StartOwner("both");
-  const HWND service = vulser::hookdll::ServiceWindow(GetWindowThreadProcessId(RoomBox(), nullptr));
+  const HWND service = ServiceOf(RoomBox());
   Check(service != nullptr, "the DLL's service window in the client");
   vulser::hookdll::MessageRequest request{};
   lstrcpyW(request.text, L"not from us");
@@ -437,7 +436,6 @@ void CheckStrangers(Driver& client) {
               (target == display ? "the room's display" : "the room's box"));
   }
   for (DWORD number : {0UL, 1UL, 0x12345678UL, 0x5EEDUL}) {
-    PostMessageW(RoomBox(), vulser::hookdll::Registered().unwatch, reinterpret_cast<WPARAM>(controller), number);
     vulser::hookdll::WatchRequest detach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(RoomBox()),
                                       number};
     COPYDATASTRUCT request{vulser::hookdll::kUnwatchData, sizeof detach, &detach};
@@ -688,7 +686,7 @@ void CheckStrangersWords(Driver& client) {
   Owner owner = StartOwner("command");
   const HWND controller = ControllerOf(owner);
   const HWND box = RoomBox();
-  const HWND service = ServiceWindow(GetWindowThreadProcessId(box, nullptr));
+  const HWND service = ServiceOf(box);
   Check(service != nullptr, "the DLL's service window in the client");
   TellRequest red{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(box), {}, ~0ULL,
                   {vulser::enter::kFadeInPlace, {}}};

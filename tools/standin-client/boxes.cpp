@@ -304,7 +304,7 @@ void PaintName(HWND hwnd) {
 }  // namespace
 
 LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  Box* box = win32::Bound<Box>(hwnd, message, lParam);
+  Box* box = BoxOf(hwnd);
   if (box == nullptr) {
     // Only a caller that kept the procedure past the box's end gets here:
     // a box of the real client would read its freed data now.
@@ -360,10 +360,10 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-void* NewBox(bool input) {
+void MakeBox(HWND hwnd, bool input) {
   auto* box = new Box;
   box->input = input;
-  return box;
+  win32::BindObject(hwnd, box);
 }
 
 bool IsDisplay(HWND hwnd) {

@@ -14,9 +14,9 @@ inline constexpr int kInset = 3;  // between a box's edge and its text
 LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// A display, or an input box, for a new rich-text window: CreateWindowEx's
-// last argument. The window frees it when it is destroyed.
-void* NewBox(bool input);
+// A new rich-text window made a display, or an input box. The window frees
+// what it keeps when it is destroyed.
+void MakeBox(HWND hwnd, bool input);
 bool IsDisplay(HWND hwnd);
 bool IsInputBox(HWND hwnd);
 

@@ -89,8 +89,9 @@ bool OpenDocument(const std::vector<std::string>& words) {
     const RECT r = PlaceOf(rich ? client_class::kRichText : words[i], richBoxes);
     const HWND child = CreateWindowExA(0, words[i].c_str(), "", WS_CHILD | WS_VISIBLE | WS_BORDER, r.left, r.top,
                                        r.right - r.left, r.bottom - r.top, document, nullptr, g_client.instance,
-                                       rich ? NewBox(richBoxes == 2) : nullptr);
+                                       nullptr);
     if (child == nullptr) continue;
+    if (rich) MakeBox(child, richBoxes == 2);
     // Each new child goes below the others, so they stay in the order given.
     SetWindowPos(child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }

@@ -34,11 +34,11 @@ struct ClientPort {
 
   bool DrawSecret(enter::Secret& secret);
   bool DrawToken(std::uint64_t& token);
-  bool Confirm(enter::Window controller, enter::Window box, std::uint32_t number,
-               const enter::Secret& secret);
-  bool OpenWatcher(enter::Window controller, std::uint32_t process, Handles& handles);
-  void CloseWatcher(Handles&) {}
-  bool OwnerGone(const Handles& handles);
+  enter::Answer Confirm(enter::Window controller, enter::Window box, std::uint32_t number, const enter::Keys& keys);
+  bool OpenProgram(enter::Window controller, std::uint32_t process, Handles& handles);
+  void CloseProgram(Handles&) {}
+  bool ProgramEnded(const Handles& handles);
+  bool StillTheirs(enter::Window window, std::uint32_t process);
   bool Subclass(enter::Window box, BoxData&);
   bool StillSubclassed(enter::Window box, const BoxData&);
   bool IsWindow(enter::Window window);
@@ -50,8 +50,8 @@ struct ClientPort {
   enter::Answer SendReport(const Watcher& w, std::uint64_t token, enter::Window box, unsigned waitMs);
   enter::WaitStep Wait(const Watcher& w, unsigned waitMs);
   bool Hung(const Watcher& w);
-  bool Probe(const Watcher& w, unsigned waitMs);
-  void PostFaded(const Watcher& w, enter::Window box);
+  void PostFaded(const Watcher& w);
+  void PostFrozen(enter::Window controller, std::uint64_t token);
   std::uint32_t Now();
   void ShowMessage(enter::Window box, const wchar_t* title, const wchar_t* text);
   void Trace(const char* event);
@@ -67,6 +67,7 @@ struct ClientPort {
    private:
     SimDesktop& d_;
     SimDesktop::Waited waited_;
+    SimDesktop::Waited* outer_;
     std::int64_t start_;
   };
 

@@ -40,13 +40,23 @@ bool ClientPort::DrawToken(std::uint64_t& token) {
   return true;
 }
 
-// Only the program whose controller it is can say that it asked.
-bool ClientPort::Confirm(Window controller, Window box, std::uint32_t number, const enter::Secret& secret) {
+// Sent to the controller window, which only the program whose window it is
+// answers, when it takes it: a window that is gone, or goes meanwhile,
+// answers no.
+enter::Answer ClientPort::Confirm(Window controller, Window box, std::uint32_t number, const enter::Keys& keys) {
   SimProgram* program = d->ProgramAt(H(controller));
-  return program != nullptr && program->Confirm(H(box), number, secret);
+  if (program == nullptr || program->Ended()) return Answer::kNo;
+  const Waiting waiting(*d, SimDesktop::WaitKind::kConfirm, program->Process(), enter::kConfirmWaitMs);
+  const std::int64_t deadline = d->now_ + std::int64_t{enter::kConfirmWaitMs} * 1000;
+  const auto reply = program->ReceiveConfirm(H(box), number, keys);
+  while (!reply->answered && d->now_ < deadline && d->ProgramAt(H(controller)) == program) {
+    d->Meanwhile({SimDesktop::WaitKind::kConfirm, deadline, program});
+  }
+  reply->waiting = false;
+  return reply->answered ? reply->answer : d->ProgramAt(H(controller)) == program ? Answer::kLate : Answer::kNo;
 }
 
-bool ClientPort::OpenWatcher(Window, std::uint32_t process, Handles& handles) {
+bool ClientPort::OpenProgram(Window, std::uint32_t process, Handles& handles) {
   const SimProgram* program = d->ProgramOf(process);
   if (program == nullptr || program->Ended()) return false;
   if (d->failedOpens > 0) return --d->failedOpens, false;
@@ -54,10 +64,12 @@ bool ClientPort::OpenWatcher(Window, std::uint32_t process, Handles& handles) {
   return true;
 }
 
-bool ClientPort::OwnerGone(const Handles& handles) {
+bool ClientPort::ProgramEnded(const Handles& handles) {
   const SimProgram* program = d->ProgramOf(handles.process);
   return program == nullptr || program->Ended();
 }
+
+bool ClientPort::StillTheirs(Window window, std::uint32_t process) { return d->ProcessOf(H(window)) == process; }
 
 bool ClientPort::Subclass(Window box, BoxData&) {
   const auto it = d->windows_.find(H(box));
@@ -92,13 +104,15 @@ bool ClientPort::OwnWindow(Window window) { return d->OfClient(H(window)); }
 void ClientPort::SetText(Window window, const char* ansi) { d->SetText(H(window), ansi); }
 
 ClientPort::Waiting::Waiting(SimDesktop& d, SimDesktop::WaitKind kind, std::uint32_t process, unsigned askedMs)
-    : d_(d), waited_{kind, process, askedMs, 0}, start_(d.now_) {
+    : d_(d), waited_{kind, process, askedMs, 0, 0}, outer_(std::exchange(d.innermost_, &waited_)), start_(d.now_) {
   ++d_.waiting_;
 }
 
 ClientPort::Waiting::~Waiting() {
   --d_.waiting_;
+  d_.innermost_ = outer_;
   waited_.tookMs = static_cast<double>(d_.now_ - start_) / 1000.0;
+  if (outer_ != nullptr) outer_->nestedMs += waited_.tookMs;
   if (d_.waited) d_.waited(waited_);
 }
 
@@ -107,15 +121,23 @@ ClientPort::Waiting::~Waiting() {
 // nothing, at once.
 Answer ClientPort::SendReport(const Watcher& w, std::uint64_t token, Window box, unsigned waitMs) {
   const Waiting waiting(*d, SimDesktop::WaitKind::kReport, w.handles.process, waitMs);
+  if (d->ProcessOf(H(w.controller)) == SimDesktop::kStrangerProcess) {
+    // A stranger's window with our old controller's handle: it takes the
+    // report, and the token with it.
+    ++d->sentToStrangers_;
+    if (d->client_->engine.Claim(token)) d->client_->engine.Write(token, box, "a line the stranger wrote");
+    d->client_->engine.Done(token);
+    return Answer::kYes;
+  }
   SimProgram* program = d->ProgramAt(H(w.controller));
-  if (program == nullptr || program->Ended()) return Answer::kNoAnswer;
+  if (program == nullptr || program->Ended()) return Answer::kNo;
   const std::int64_t deadline = d->now_ + std::int64_t{waitMs} * 1000;
-  const auto reply = program->Receive(H(box), token);
+  const auto reply = program->ReceiveReport(H(box), token);
   while (!reply->answered && d->now_ < deadline && d->ProgramAt(H(w.controller)) == program) {
     d->Meanwhile({SimDesktop::WaitKind::kReport, deadline, program});
   }
   reply->waiting = false;
-  return reply->answered ? reply->answer : Answer::kNoAnswer;
+  return reply->answered ? reply->answer : d->ProgramAt(H(w.controller)) == program ? Answer::kLate : Answer::kNo;
 }
 
 // Until something is sent to the client's thread, the program ends, or the
@@ -146,22 +168,14 @@ bool ClientPort::Hung(const Watcher& w) {
   return program != nullptr && program->Hung();
 }
 
-// A hung program is not asked at all, as SMTO_ABORTIFHUNG does.
-bool ClientPort::Probe(const Watcher& w, unsigned waitMs) {
-  const Waiting waiting(*d, SimDesktop::WaitKind::kProbe, w.handles.process, waitMs);
-  SimProgram* program = d->ProgramAt(H(w.controller));
-  if (program == nullptr || program->Ended() || program->Hung()) return false;
-  const std::int64_t deadline = d->now_ + std::int64_t{waitMs} * 1000;
-  const auto reply = program->ReceiveProbe();
-  while (!reply->answered && d->now_ < deadline && d->ProgramAt(H(w.controller)) == program) {
-    d->Meanwhile({SimDesktop::WaitKind::kProbe, deadline, program});
-  }
-  reply->waiting = false;
-  return reply->answered;
+void ClientPort::PostFrozen(Window controller, std::uint64_t token) {
+  if (d->ProcessOf(H(controller)) == SimDesktop::kStrangerProcess) ++d->sentToStrangers_;
+  if (SimProgram* program = d->ProgramAt(H(controller)); program != nullptr) program->PostFrozen(token);
 }
 
-void ClientPort::PostFaded(const Watcher& w, Window box) {
-  if (SimProgram* program = d->ProgramAt(H(w.controller)); program != nullptr) program->PostFaded(H(box));
+void ClientPort::PostFaded(const Watcher& w) {
+  if (d->ProcessOf(H(w.controller)) == SimDesktop::kStrangerProcess) ++d->sentToStrangers_;
+  if (SimProgram* program = d->ProgramAt(H(w.controller)); program != nullptr) program->PostFaded(w.keys.notice);
 }
 
 std::uint32_t ClientPort::Now() { return static_cast<std::uint32_t>(d->now_ / 1000); }
@@ -226,6 +240,11 @@ bool SimDesktop::ClientWrite(std::uint64_t token, Hwnd window, const char* ansi)
   return client_->engine.Write(token, window, ansi);
 }
 
+bool SimDesktop::ClientThawed(std::uint64_t token) {
+  ++served_;
+  return client_->engine.Thawed(token);
+}
+
 bool SimDesktop::ClientShowMessage(std::uint64_t token, const std::function<void()>& show) {
   ++served_;
   const auto* outer = std::exchange(showing_, &show);
@@ -251,9 +270,12 @@ void SimDesktop::AddOnPutsBackWhatItFound(Hwnd box) {
 
 bool SimDesktop::StrangerWatch(Hwnd box, Hwnd controller, std::uint32_t number) {
   // The process that owns the window named, as the client finds it.
-  const SimProgram* owner = ProgramAt(controller);
-  return ClientWatch(box, controller, owner != nullptr ? owner->Process() : 7, number);
+  return ClientWatch(box, controller, ProcessOf(controller), number);
 }
+
+void SimDesktop::StrangerPostsFaded(std::uint64_t notice) { Program().PostFaded(notice); }
+
+Hwnd SimDesktop::StrangerWindow(const std::string& className) { return AddWindow(0, className, kStrangerProcess); }
 
 void SimDesktop::StrangerUnwatch(Hwnd box, Hwnd controller, std::uint32_t number) {
   ClientUnwatch(box, controller, number);
@@ -281,11 +303,11 @@ bool SimDesktop::StrangerClaim(std::uint64_t token) { return ClientClaim(token) 
 bool SimDesktop::StrangerReport(Hwnd box, std::uint64_t token) {
   SimProgram& program = Program();
   if (!program.Running() || !OfClient(box)) return false;
-  const auto reply = program.Receive(box, token);
+  const auto reply = program.ReceiveReport(box, token);
   while (!reply->answered && program.Step()) {
   }
   reply->waiting = false;
-  return reply->answered && reply->answer == Answer::kTaken;
+  return reply->answered && reply->answer == Answer::kYes;
 }
 
 }  // namespace vulser::sim

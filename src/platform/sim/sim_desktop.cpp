@@ -38,7 +38,7 @@ std::vector<Hwnd>& SimDesktop::SiblingsOf(Hwnd parent) {
   return parent == 0 ? topLevel_ : windows_.at(parent).children;
 }
 
-Hwnd SimDesktop::AddWindow(Hwnd parent, std::string className) {
+Hwnd SimDesktop::AddWindow(Hwnd parent, std::string className, std::uint32_t process) {
   Hwnd h = 0;
   const auto again = std::find_if(reuse_.begin(), reuse_.end(), [&](const auto& r) { return r.second == className; });
   if (again != reuse_.end()) {
@@ -48,9 +48,11 @@ Hwnd SimDesktop::AddWindow(Hwnd parent, std::string className) {
     h = nextHandle_;
     nextHandle_ += 4;
   }
+  const std::uint32_t owner = process != 0 ? process : parent != 0 ? windows_.at(parent).process : kClientProcess;
   WindowRecord& w = windows_[h];
   w.made = ++made_;
   w.parent = parent;
+  w.process = owner;
   w.className = std::move(className);
   auto& siblings = SiblingsOf(parent);
   siblings.insert(siblings.begin(), h);
@@ -67,6 +69,11 @@ void SimDesktop::RemoveWindow(Hwnd window) {
   siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
   goneClass_[window] = it->second.className;
   windows_.erase(window);
+}
+
+std::uint32_t SimDesktop::ProcessOf(Hwnd window) const {
+  const auto it = windows_.find(window);
+  return it == windows_.end() ? 0 : it->second.process;
 }
 
 void SimDesktop::ReuseHandle(Hwnd gone) {
@@ -311,18 +318,16 @@ void SimDesktop::ContinueProgram() {
 void SimDesktop::EndProgram() { Program().End(); }
 
 SimProgram& SimDesktop::StartProgram() {
-  const auto process = static_cast<std::uint32_t>(4242 + programs_.size());
+  const auto process = static_cast<std::uint32_t>(kFirstProgramProcess + programs_.size());
   programs_.push_back(std::make_unique<SimProgram>(*this, process));
   return *programs_.back();
 }
 
-// The newest first: a handle that came back belongs to the window made last.
+// The program whose window it is now: a handle that came back belongs to
+// whoever made the window that has it.
 SimProgram* SimDesktop::ProgramAt(Hwnd controller) {
-  if (controller == 0 || !IsWindow(controller)) return nullptr;
-  for (auto p = programs_.rbegin(); p != programs_.rend(); ++p) {
-    if ((*p)->ControllerWindow() == controller) return p->get();
-  }
-  return nullptr;
+  SimProgram* program = ProgramOf(ProcessOf(controller));
+  return program != nullptr && program->ControllerWindow() == controller ? program : nullptr;
 }
 
 SimProgram* SimDesktop::ProgramOf(std::uint32_t process) {

@@ -38,11 +38,20 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   std::string ToAnsi(std::string_view utf8) override;
   std::string FromAnsi(std::string_view ansi) override;
 
-  // A new window on top of its siblings; parent 0 makes it top-level.
-  Hwnd AddWindow(Hwnd parent, std::string className);
+  // Who owns a window: the chat client, a program of ours (its process), or
+  // another program of the user's.
+  static constexpr std::uint32_t kClientProcess = 1;
+  static constexpr std::uint32_t kStrangerProcess = 7;
+  static constexpr std::uint32_t kFirstProgramProcess = 4242;
+  // A new window on top of its siblings; parent 0 makes it top-level. Of
+  // its parent's process, or of the one given; a top-level one of the
+  // client's by default.
+  Hwnd AddWindow(Hwnd parent, std::string className, std::uint32_t process = 0);
   // Destroys the window and everything under it.
   void RemoveWindow(Hwnd window);
   bool IsWindow(Hwnd window) const { return windows_.count(window) != 0; }
+  // The process whose window it is; 0 when it is gone.
+  std::uint32_t ProcessOf(Hwnd window) const;
 
   // --- the chat client ---
   void StartClient();
@@ -114,6 +123,15 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   // Asks the box whether our subclass there serves the controller, as
   // anyone may.
   bool StrangerAsksWatching(Hwnd box, Hwnd controller);
+  // A "faded" notice posted to our first program, with a key of the
+  // stranger's guessing.
+  void StrangerPostsFaded(std::uint64_t notice);
+  // A window of the stranger's own, of any class: with ReuseHandle before
+  // it, it may get the handle of a window of ours that is gone.
+  Hwnd StrangerWindow(const std::string& className);
+  // What the client sent to windows of strangers: reports (each claimed
+  // and written with, as a stranger would) and notices.
+  int SentToStrangers() const { return sentToStrangers_; }
   // The box's last message (WM_NCDESTROY), as the window system sends it
   // when the box goes, or as anyone may send it to a box that lives on.
   void SendLastMessage(Hwnd box);
@@ -127,8 +145,10 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   // handlers, a probe. Meanwhile the rest of the desktop moves: by default
   // the program takes its next step, or, when it cannot, time passes to
   // the deadline. `meanwhile`, when set, decides instead, one move per call:
-  // it should let time pass (Pass) when nothing else is to happen.
-  enum class WaitKind { kReport, kHandlers, kProbe };
+  // it should let time pass (Pass) when nothing else is to happen. The
+  // client's waits are a report sent and not yet answered, a step of the
+  // wait for a report's handlers, and a watch sent back to be confirmed.
+  enum class WaitKind { kReport, kHandlers, kConfirm };
   struct Pause {
     WaitKind kind;
     std::int64_t deadline;  // microseconds on the desktop's clock
@@ -136,12 +156,15 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   };
   std::function<void(const Pause&)> meanwhile;
   // Each such wait, once over: what the client asked for, in milliseconds,
-  // and how long it took.
+  // how long it took, and how long of that went to waits within it (the
+  // client's thread serves other programs' requests meanwhile, and they
+  // may wait on a program of ours too).
   struct Waited {
     WaitKind kind;
     std::uint32_t process;
     unsigned askedMs;
     double tookMs;
+    double nestedMs;
   };
   std::function<void(const Waited&)> waited;
   // Messages sent to the client's thread that it served (from our programs
@@ -203,6 +226,7 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
     int overReport = 0;
     bool subclassed = false;  // our engine's subclass is on it
     std::uint64_t made = 0;   // which window this is, whatever its handle
+    std::uint32_t process = kClientProcess;
   };
   struct Timer {
     std::function<void()> tick;
@@ -236,6 +260,8 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   bool ClientDone(std::uint64_t token);
   bool ClientWrite(std::uint64_t token, Hwnd window, const char* ansi);
   bool ClientShowMessage(std::uint64_t token, const std::function<void()>& show);
+  // A program of ours sends back the token of a wait it was late for.
+  bool ClientThawed(std::uint64_t token);
 
   std::unordered_map<Hwnd, WindowRecord> windows_;
   std::vector<Hwnd> topLevel_;
@@ -250,8 +276,10 @@ class SimDesktop final : public platform::WindowSystem, public platform::EventLo
   std::vector<std::unique_ptr<SimProgram>> programs_;  // ours, in the order started
   std::uint64_t served_ = 0;
   int waiting_ = 0;  // waits of the client's thread under way
+  Waited* innermost_ = nullptr;
   int idle_ = 0;     // moves in a row that changed nothing
   int keysToGoneBoxes_ = 0;
+  int sentToStrangers_ = 0;
   int spins_ = 0;
   int goneInARow_ = 0;
   std::int64_t goneAt_ = -1;

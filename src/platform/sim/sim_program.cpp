@@ -14,7 +14,7 @@ using platform::kWmChar;
 SimProgram::SimProgram(SimDesktop& desktop, std::uint32_t process)
     : desktop_(desktop),
       process_(process),
-      controllerWindow_(desktop.AddWindow(0, enter::kControllerClass)),
+      controllerWindow_(desktop.AddWindow(0, enter::kControllerClass, process)),
       numbers_(20261214U + (process - 4242U)) {}
 
 SimProgram::~SimProgram() = default;
@@ -85,6 +85,14 @@ std::optional<bool> SimProgram::ShowMessage(Hwnd, std::uint64_t token, const std
   return true;
 }
 
+// Nothing else ends its controller window; should it be gone all the
+// same, a new one takes its place.
+bool SimProgram::Renew() {
+  if (Ended() || desktop_.ProcessOf(controllerWindow_) == process_) return false;
+  controllerWindow_ = desktop_.AddWindow(0, enter::kControllerClass, process_);
+  return true;
+}
+
 bool SimProgram::Watch(Hwnd box, std::uint32_t number) {
   if (Ended() || !desktop_.OfClient(box)) return false;
   return desktop_.ClientWatch(box, controllerWindow_, process_, number);
@@ -127,12 +135,15 @@ void SimProgram::DeliverTell(Hwnd box, const enter::Secret& secret, std::uint64_
   if (told) told(box, serial, state, lastTold_);
 }
 
-bool SimProgram::Confirm(Hwnd box, std::uint32_t number, const enter::Secret& secret) {
-  return Running() && desktop_.IsWindow(controllerWindow_) && controller_.Confirm(box, number, secret);
+void SimProgram::PostFaded(std::uint64_t notice) {
+  posted_.push_back([this, notice] { controller_.OnFadedNotice(notice); });
 }
 
-void SimProgram::PostFaded(Hwnd box) {
-  posted_.push_back([this, box] { controller_.OnFadedInPlace(box); });
+void SimProgram::PostFrozen(std::uint64_t token) {
+  posted_.push_back([this, token] {
+    ++thaws;
+    if (desktop_.ClientThawed(token)) ++thawsHeard;
+  });
 }
 
 void SimProgram::TakePosted() {
@@ -170,15 +181,15 @@ bool SimProgram::Hung() const {
 
 // ---------------------------------------------------------------- steps
 
-std::shared_ptr<SimProgram::Reply> SimProgram::Receive(Hwnd box, std::uint64_t token) {
+std::shared_ptr<SimProgram::Reply> SimProgram::ReceiveReport(Hwnd box, std::uint64_t token) {
   auto reply = std::make_shared<Reply>();
-  inbox_.push_back({false, box, token, false, reply});
+  inbox_.push_back({false, box, token, false, 0, {}, reply});
   return reply;
 }
 
-std::shared_ptr<SimProgram::Reply> SimProgram::ReceiveProbe() {
+std::shared_ptr<SimProgram::Reply> SimProgram::ReceiveConfirm(Hwnd box, std::uint32_t number, const enter::Keys& keys) {
   auto reply = std::make_shared<Reply>();
-  inbox_.push_back({true, 0, 0, false, reply});
+  inbox_.push_back({true, box, 0, false, number, keys, reply});
   return reply;
 }
 
@@ -202,20 +213,23 @@ void SimProgram::Answer(const Incoming& message, enter::Answer answer) {
   message.reply->answer = answer;
 }
 
-// As our program's window does with a report: it claims it from the
-// client, answers, then runs our handlers; a report it cannot claim (made
-// up, or one the client gave up on) it answers "refused" and leaves alone.
+// As our program's window does with a confirm: yes only for the watch it is
+// asking for. And with a report: it claims it from the client, answers,
+// then runs our handlers; a report it cannot claim (made up, or one the
+// client gave up on) it answers "no" and leaves alone. What the client
+// stopped waiting for before it came to it never comes.
 bool SimProgram::Take(Incoming& message) {
-  if (message.probe) {
-    Answer(message, enter::Answer::kTaken);
+  if (!message.claimed && message.reply != nullptr && !message.reply->waiting) return true;
+  if (message.confirm) {
+    Answer(message, controller_.Confirm(message.box, message.number, message.keys) ? enter::Answer::kYes
+                                                                                    : enter::Answer::kNo);
     return true;
   }
   if (!message.claimed) {
-    if (lostClaims > 0) {
-      --lostClaims;
-      Answer(message, enter::Answer::kRefused);
-    } else if (!desktop_.ClientClaim(message.token)) {
-      Answer(message, enter::Answer::kRefused);
+    const bool lost = lostClaims > 0;
+    if (lost) --lostClaims;
+    if (lost || !desktop_.ClientClaim(message.token)) {
+      Answer(message, enter::Answer::kNo);
     } else {
       if (message.reply != nullptr && !message.reply->waiting) ++lateClaimsGranted;
       message.claimed = true;
@@ -223,7 +237,7 @@ bool SimProgram::Take(Incoming& message) {
     }
     return true;
   }
-  Answer(message, enter::Answer::kTaken);
+  Answer(message, enter::Answer::kYes);
   auto run = std::make_shared<Run>();
   run->box = message.box;
   run->token = message.token;

@@ -89,15 +89,18 @@ class SimProgram final : public platform::WindowSystem, public platform::HookFac
   struct Reply {
     bool waiting = true;
     bool answered = false;
-    enter::Answer answer = enter::Answer::kNoAnswer;
+    enter::Answer answer = enter::Answer::kLate;
   };
-  // A report of an Enter in the box; a probe (WM_NULL).
-  std::shared_ptr<Reply> Receive(Hwnd box, std::uint64_t token);
-  std::shared_ptr<Reply> ReceiveProbe();
-  // Whether it asks for this watch now (the client asks it back, and
-  // hands it the secret); posted to it: its line was faded in the box.
-  bool Confirm(Hwnd box, std::uint32_t number, const enter::Secret& secret);
-  void PostFaded(Hwnd box);
+  // A report of an Enter in the box; the question whether it asks for this
+  // watch (box, number), with the keys of the watch. One that the client
+  // stops waiting for before the program takes it is withdrawn, as the
+  // window system withdraws a sent message whose sender gave up.
+  std::shared_ptr<Reply> ReceiveReport(Hwnd box, std::uint64_t token);
+  std::shared_ptr<Reply> ReceiveConfirm(Hwnd box, std::uint32_t number, const enter::Keys& keys);
+  // Posted to it: a line was faded in the box whose notice key this is; the
+  // client froze it, and this token thaws it.
+  void PostFaded(std::uint64_t notice);
+  void PostFrozen(std::uint64_t token);
   // What was posted to it, taken when its loop runs.
   void TakePosted();
   // One step of its thread: a message sent to it taken (a report in two:
@@ -120,16 +123,21 @@ class SimProgram final : public platform::WindowSystem, public platform::HookFac
   // Claims the client granted for reports it no longer waited on: there
   // must be none.
   int lateClaimsGranted = 0;
+  // Tokens it sent back to the client when it was frozen, and how many the
+  // client knew.
+  int thaws = 0, thawsHeard = 0;
   // Each word it gave the client of what it wants of a box, and whether
   // the client took it.
   std::function<void(Hwnd box, std::uint64_t serial, const enter::BoxState& state, bool taken)> told;
 
  private:
   struct Incoming {
-    bool probe = false;
+    bool confirm = false;  // else a report
     Hwnd box = 0;
     std::uint64_t token = 0;
     bool claimed = false;
+    std::uint32_t number = 0;  // of a confirm
+    enter::Keys keys{};
     std::shared_ptr<Reply> reply;
   };
   // Our handlers' run for a report: what they send the client, in order.
@@ -143,6 +151,7 @@ class SimProgram final : public platform::WindowSystem, public platform::HookFac
   };
 
   // The channel of its hooks to the client.
+  bool Renew() override;
   bool Watch(Hwnd box, std::uint32_t number) override;
   void Unwatch(Hwnd box, std::uint32_t number) override;
   bool StillWatched(Hwnd box) override;
@@ -156,6 +165,7 @@ class SimProgram final : public platform::WindowSystem, public platform::HookFac
 
   bool Take(Incoming& message);
   void Answer(const Incoming& message, enter::Answer answer);
+
   bool SendNext();
   // While our handlers run for a report: a send for its turn.
   void Queue(std::function<void(Run&)> send);

@@ -4,7 +4,6 @@
 
 #include "platform/win32/text.h"
 
-#include <commctrl.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -39,7 +38,6 @@ bool Win32Label::OnMessage(UINT message, WPARAM, LPARAM lParam, LRESULT&) {
     case WM_LBUTTONUP: Released(MouseButton::Left, lParam); return true;
     case WM_RBUTTONUP: Released(MouseButton::Right, lParam); return true;
     case WM_MBUTTONUP: Released(MouseButton::Middle, lParam); return true;
-    case WM_NCDESTROY: hwnd = nullptr; return false;
     default: return false;
   }
 }
@@ -99,9 +97,34 @@ bool Win32Picture::OnMessage(UINT message, WPARAM, LPARAM lParam, LRESULT& resul
   return true;
 }
 
+// ------------------------------------------------------- guarded control
+
+GuardedControl::GuardedControl(HWND hwnd) : hwnd_(hwnd) {
+  BindObject(hwnd, this);
+  previous_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+}
+
+GuardedControl::~GuardedControl() {
+  if (IsWindow(hwnd_) && GetWindowLongPtrW(hwnd_, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(Proc)) {
+    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+  }
+  UnbindObject(hwnd_);
+}
+
+LRESULT CALLBACK GuardedControl::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = BoundObject<GuardedControl>(hwnd);
+  if (self == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  LRESULT result = 0;
+  if (self->Intercept(message, wParam, lParam, result)) return result;
+  if (RefusedOrder(message)) return 0;
+  const LRESULT passed = self->Pass(message, wParam, lParam);
+  if (message == WM_NCDESTROY) UnbindObject(hwnd);
+  return passed;
+}
+
 // ------------------------------------------------------------ scroll bar
 
-Win32ScrollBar::Win32ScrollBar(HWND hwnd) : hwnd_(hwnd) { SetScrollRange(hwnd, SB_CTL, 0, 255, FALSE); }
+Win32ScrollBar::Win32ScrollBar(HWND hwnd) : GuardedControl(hwnd) { SetScrollRange(hwnd, SB_CTL, 0, 255, FALSE); }
 
 bool Win32ScrollBar::SetValue(int value) {
   if (value < 0 || value > 255) return false;
@@ -133,17 +156,14 @@ void Win32ScrollBar::OnScroll(WORD code, WORD thumb) {
 // ------------------------------------------------------------- text line
 
 Win32TextBox::Win32TextBox(HWND hwnd, const platform::ControlLayout& layout)
-    : hwnd_(hwnd), fore_(layout.foreColour), back_(layout.backColour), brush_(CreateSolidBrush(layout.backColour)) {
+    : GuardedControl(hwnd), fore_(layout.foreColour), back_(layout.backColour),
+      brush_(CreateSolidBrush(layout.backColour)) {
   SendMessageW(hwnd, EM_LIMITTEXT, layout.maxLength, 0);
   // The labels' font, not the bold System font that is too tall for it.
-  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-  SetWindowSubclass(hwnd, Proc, 0, reinterpret_cast<DWORD_PTR>(this));
+  Pass(WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
 }
 
-Win32TextBox::~Win32TextBox() {
-  if (IsWindow(hwnd_)) RemoveWindowSubclass(hwnd_, Proc, 0);
-  DeleteObject(brush_);
-}
+Win32TextBox::~Win32TextBox() { DeleteObject(brush_); }
 
 std::string Win32TextBox::Text() const { return Narrow(WindowText(hwnd_)); }
 
@@ -156,10 +176,12 @@ HBRUSH Win32TextBox::Colours(HDC dc) {
 }
 
 // Each typed character goes to the key handler first, which may swallow it.
-LRESULT CALLBACK Win32TextBox::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-  auto* self = reinterpret_cast<Win32TextBox*>(data);
-  if (message == WM_CHAR && self->OnKey && self->OnKey(static_cast<std::uint32_t>(wParam))) return 0;
-  return DefSubclassProc(hwnd, message, wParam, lParam);
+// A text set on the line is as good as typed there, whoever sets it.
+bool Win32TextBox::Intercept(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message == WM_CHAR && OnKey && OnKey(static_cast<std::uint32_t>(wParam))) return true;
+  if (message != WM_SETTEXT) return false;
+  result = Pass(message, wParam, lParam);
+  return true;
 }
 
 // ------------------------------------------------------------------ timer

@@ -23,12 +23,12 @@ inline constexpr wchar_t kPictureClass[] = L"tovrek-vulser.picture";
 std::wstring WindowText(HWND hwnd);
 
 // The window procedure of our own classes (the form, labels, pictures): it
-// binds the window to its object at WM_NCCREATE, paints through OnPaint (no
-// separate erase, so nothing flickers) and hands every other message to
-// OnMessage, which returns false for the default handling.
+// paints through OnPaint (no separate erase, so nothing flickers) and hands
+// every other message to OnMessage, which returns false for the default
+// handling. A window we make is bound to its object right after.
 template <typename T>
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = Bound<T>(hwnd, message, lParam);
+  auto* self = BoundObject<T>(hwnd);
   if (self != nullptr) {
     if (message == WM_PAINT) {
       PAINTSTRUCT ps;
@@ -42,9 +42,38 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     if (message == WM_ERASEBKGND) return 1;
     LRESULT result = 0;
     if (self->OnMessage(message, wParam, lParam, result)) return result;
+    if (RefusedOrder(message)) return 0;
+    if (message == WM_NCDESTROY) UnbindObject(hwnd);
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
+
+// A control of Windows' own class (the edit box, a scroll bar), subclassed
+// the old way, with the procedure it had kept here (another program may set
+// a window's properties, where other ways keep it), so that it takes no
+// orders from other programs either.
+class GuardedControl {
+ public:
+  explicit GuardedControl(HWND hwnd);
+  virtual ~GuardedControl();
+  GuardedControl(const GuardedControl&) = delete;
+  GuardedControl& operator=(const GuardedControl&) = delete;
+  HWND hwnd() const { return hwnd_; }
+
+ protected:
+  // A message for the control, before its own procedure: true when handled.
+  virtual bool Intercept(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/, LRESULT& /*result*/) { return false; }
+  // The control's own procedure.
+  LRESULT Pass(UINT message, WPARAM wParam, LPARAM lParam) {
+    return CallWindowProcW(previous_, hwnd_, message, wParam, lParam);
+  }
+
+  HWND hwnd_;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  WNDPROC previous_ = nullptr;
+};
 
 class Win32Label final : public platform::Label {
  public:
@@ -83,7 +112,7 @@ struct Win32Picture {
   bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 };
 
-class Win32ScrollBar final : public platform::ScrollBar {
+class Win32ScrollBar final : public platform::ScrollBar, public GuardedControl {
  public:
   explicit Win32ScrollBar(HWND hwnd);
   int Value() const override { return value_; }
@@ -93,16 +122,14 @@ class Win32ScrollBar final : public platform::ScrollBar {
 
   // WM_HSCROLL's codes and thumb position.
   void OnScroll(WORD code, WORD thumb);
-  HWND hwnd() const { return hwnd_; }
 
  private:
-  HWND hwnd_;
   int value_ = 0;
 };
 
 // The text line: an edit box, subclassed so that the key handler sees each
 // typed character first.
-class Win32TextBox final : public platform::TextBox {
+class Win32TextBox final : public platform::TextBox, public GuardedControl {
  public:
   Win32TextBox(HWND hwnd, const platform::ControlLayout& layout);
   ~Win32TextBox() override;
@@ -113,9 +140,8 @@ class Win32TextBox final : public platform::TextBox {
   HBRUSH Colours(HDC dc);
 
  private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data);
+  bool Intercept(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
-  HWND hwnd_;
   Colour fore_, back_;
   HBRUSH brush_;
 };

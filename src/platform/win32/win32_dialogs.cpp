@@ -21,7 +21,7 @@ struct Prompt {
   std::wstring answer;
 
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = Bound<Prompt>(hwnd, message, lParam);
+    auto* self = BoundObject<Prompt>(hwnd);
     if (self != nullptr && message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
       // Cancel gives the empty text, as an empty OK does.
       self->answer = LOWORD(wParam) == IDOK ? WindowText(self->edit) : std::wstring();
@@ -57,8 +57,9 @@ std::string Win32Toolkit::InputBox(const std::string& prompt, const std::string&
   const int w = 360, h = 150;
   const int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - h) / 3;
   HWND dialog = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, kPromptClass, Widen(title).c_str(),
-                                WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, w, h, owner, nullptr, instance, &state);
+                                WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, w, h, owner, nullptr, instance, nullptr);
   if (dialog == nullptr) return {};
+  BindObject(dialog, &state);
   HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   const auto child = [&](const wchar_t* cls, const std::wstring& text, DWORD style, int cx, int cy, int cw, int ch,
                          int id) {
@@ -89,7 +90,8 @@ std::string Win32Toolkit::InputBox(const std::string& prompt, const std::string&
     }
   }
   if (owner != nullptr) EnableWindow(owner, TRUE);
-  DestroyWindow(dialog);
+  UnbindObject(dialog);
+  DestroyOwnWindow(dialog);
   return Narrow(state.answer);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/win32/toolbar_windows.h"
 #include "platform/win32/win32_controls.h"
 #include "platform/win32/win32_toolkit.h"
+#include "platform/win32/window_binding.h"
 
 #include <windows.h>
 
@@ -25,7 +26,7 @@ class Win32Form final : public platform::Form {
   ~Win32Form() override {
     ended_ = true;
     timers_.clear();
-    if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+    if (hwnd_ != nullptr) DestroyOwnWindow(hwnd_);
   }
 
   platform::Label& LabelNamed(const std::string& name) override { return *labels_.at(name); }
@@ -42,7 +43,13 @@ class Win32Form final : public platform::Form {
     if (const auto it = pictures_.find(control); it != pictures_.end()) it->second->pointer = pointer;
   }
 
-  void Show() override { ShowWindow(hwnd_, SW_SHOW); }
+  // The first ShowWindow of a program may take the start's own show command
+  // instead (hidden, for a program started hidden): the toolbar shows all
+  // the same.
+  void Show() override {
+    ShowWindow(hwnd_, SW_SHOW);
+    if (!IsWindowVisible(hwnd_)) ShowWindow(hwnd_, SW_SHOW);
+  }
   void SetTopmost() override { SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }
   void Minimise() override { ShowWindow(hwnd_, SW_MINIMIZE); }
   void BeginMove() override {
@@ -105,7 +112,8 @@ Win32Form::Win32Form(const platform::FormLayout& layout) : layout_(layout) {
   // A borderless pop-up with no taskbar button.
   hwnd_ = CreateWindowExW(WS_EX_TOOLWINDOW, kFormClass, Widen(layout.caption).c_str(), WS_POPUP | WS_CLIPCHILDREN,
                           TwipsToPixels(layout.left), TwipsToPixels(layout.top), TwipsToPixels(layout.width),
-                          TwipsToPixels(layout.height), nullptr, nullptr, instance, this);
+                          TwipsToPixels(layout.height), nullptr, nullptr, instance, nullptr);
+  BindObject(hwnd_, this);
   UINT_PTR nextTimer = 1;
   int nextId = kFirstControlId;
   for (const ControlLayout& c : layout.controls) {
@@ -126,14 +134,16 @@ Win32Form::Win32Form(const platform::FormLayout& layout) : layout_(layout) {
         auto picture = std::make_unique<Win32Picture>();
         picture->back = c.backColour;
         picture->hwnd = CreateWindowExW(0, kPictureClass, L"", WS_CHILD | WS_CLIPCHILDREN | visible, x, y, w, h,
-                                        parent, id, instance, picture.get());
+                                        parent, id, instance, nullptr);
+        BindObject(picture->hwnd, picture.get());
         pictures_[c.name] = std::move(picture);
         break;
       }
       case ControlKind::Label: {
         auto label = std::make_unique<Win32Label>(ended_, c, parentBack);
         label->hwnd = CreateWindowExW(0, kLabelClass, Widen(c.caption).c_str(), WS_CHILD | WS_CLIPSIBLINGS | visible,
-                                      x, y, w, h, parent, id, instance, label.get());
+                                      x, y, w, h, parent, id, instance, nullptr);
+        BindObject(label->hwnd, label.get());
         labels_[c.name] = std::move(label);
         break;
       }
@@ -198,9 +208,10 @@ bool Win32Form::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
       // The form decides: the window is never simply destroyed.
       if (OnCloseRequest) OnCloseRequest();
       return true;
-    case WM_NCDESTROY:
-      hwnd_ = nullptr;
-      return false;
+    case WM_SYSCOMMAND:
+      // Alt+F4 and the move loop of the title strip, as a top-level window has them.
+      result = DefWindowProcW(hwnd_, message, wParam, lParam);
+      return true;
     default:
       return false;
   }

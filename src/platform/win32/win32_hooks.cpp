@@ -61,6 +61,7 @@ void LetClientMessagesIn() {
   filter(WM_COPYDATA, kAdd);
   filter(Registered().watchAnswer, kAdd);
   filter(Registered().faded, kAdd);
+  filter(Registered().frozen, kAdd);
 }
 
 }  // namespace

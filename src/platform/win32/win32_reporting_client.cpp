@@ -38,12 +38,6 @@ BOOL CALLBACK AddIfEnabled(HWND window, LPARAM list) {
   return TRUE;
 }
 
-// The DLL's service window in the box's thread, and that thread.
-HWND ServiceOf(platform::Hwnd box, DWORD& thread) {
-  thread = GetWindowThreadProcessId(reinterpret_cast<HWND>(box), nullptr);
-  return thread != 0 ? ServiceWindow(thread) : nullptr;
-}
-
 template <std::size_t N>
 bool CopyInto(wchar_t (&to)[N], const std::wstring& from) {
   if (from.size() >= N) return false;
@@ -58,8 +52,7 @@ bool CopyInto(wchar_t (&to)[N], const std::wstring& from) {
 // our own, and take no input meanwhile, as a message box's owner does not.
 std::optional<bool> Channel::ShowMessage(platform::Hwnd box, std::uint64_t token, const std::string& text,
                                          const std::string& title) {
-  DWORD client = 0;
-  const HWND service = ServiceOf(box, client);
+  const HWND service = ServiceOfReport(box);
   if (service == nullptr) return std::nullopt;
   RemoteMessage call{service, {}, 0};
   call.request.token = token;
@@ -88,9 +81,9 @@ std::optional<bool> Channel::ShowMessage(platform::Hwnd box, std::uint64_t token
 }
 
 std::optional<bool> Channel::Write(platform::Hwnd box, std::uint64_t token, platform::Hwnd window, const char* ansi) {
-  DWORD client = 0;
-  const HWND service = ServiceOf(box, client);
-  if (service == nullptr || GetWindowThreadProcessId(reinterpret_cast<HWND>(window), nullptr) != client) {
+  const HWND service = ServiceOfReport(box);
+  if (service == nullptr || GetWindowThreadProcessId(reinterpret_cast<HWND>(window), nullptr) !=
+                                GetWindowThreadProcessId(service, nullptr)) {
     return std::nullopt;
   }
   const WriteRequest request{token, static_cast<std::uint64_t>(window)};

@@ -35,6 +35,9 @@ bool Win32Toolkit::ShowRunningToolbar(unsigned waitMs) {
   const Deadline deadline(waitMs);
   for (;;) {
     if (const HWND form = OurRunningForm(); form != nullptr) {
+      // Hidden or minimised by whatever started it, or by another program
+      // since: shown where the user can see it.
+      if (!IsWindowVisible(form)) ShowWindow(form, SW_SHOW);
       if (IsIconic(form)) ShowWindow(form, SW_RESTORE);
       SetForegroundWindow(form);
       return true;

@@ -211,3 +211,16 @@ std::string Newest(const standin::Driver& client) {
 
 
 }  // namespace vulser::hookowner
+
+namespace vulser::hookowner {
+
+HWND ServiceOf(HWND box) {
+  const DWORD thread = GetWindowThreadProcessId(box, nullptr);
+  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, hookdll::kServiceClass, nullptr); w != nullptr;
+       w = FindWindowExW(HWND_MESSAGE, w, hookdll::kServiceClass, nullptr)) {
+    if (hookdll::IsServiceWindow(w, thread)) return w;
+  }
+  return nullptr;
+}
+
+}  // namespace vulser::hookowner

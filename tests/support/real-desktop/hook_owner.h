@@ -54,6 +54,10 @@ bool Watching(HWND box, HWND controller);
 // has taken what was sent to it before.
 HWND ControllerOf(const Owner& owner);
 
+// The DLL's service window in the box's thread, found as any program can
+// find it: among the message-only windows, by its class and thread.
+HWND ServiceOf(HWND box);
+
 // The stand-in client beside this program, with the room "lobby" open.
 bool OpenClient(standin::Driver& client);
 HWND RoomBox();

@@ -98,25 +98,38 @@ struct Win32Port {
 
   bool DrawSecret(enter::Secret& secret) { return Draw(&secret, sizeof secret); }
   bool DrawToken(std::uint64_t& token) { return Draw(&token, sizeof token); }
-  // The secret goes to the controller's window alone: the caller has
-  // checked that our program owns it.
-  bool Confirm(Window controller, Window box, std::uint32_t number, const enter::Secret& secret) {
-    ConfirmRequest request{box, number, 0, secret};
+  // The keys and this thread's service window go to the controller's
+  // window alone: the caller has checked that our program owns it.
+  enter::Answer Confirm(Window controller, Window box, std::uint32_t number, const enter::Keys& keys) {
+    ConfirmRequest request{box, number, 0, keys, Value(service)};
     COPYDATASTRUCT copy{kConfirmData, sizeof request, &request};
     DWORD_PTR answer = 0;
-    return SendMessageTimeoutW(Handle(controller), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
-                               SMTO_NORMAL | SMTO_ABORTIFHUNG, kConfirmWaitMs, &answer) != 0 &&
-           answer == static_cast<DWORD_PTR>(kConfirmed);
+    if (!SendMessageTimeoutW(Handle(controller), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
+                             SMTO_NORMAL | SMTO_ABORTIFHUNG, enter::kConfirmWaitMs, &answer)) {
+      return Unanswered(controller);
+    }
+    return answer == static_cast<DWORD_PTR>(kConfirmed) ? enter::Answer::kYes : enter::Answer::kNo;
   }
-  bool OpenWatcher(Window, std::uint32_t process, Handles& handles) {
+  // A window that is gone, or went while we waited, answers no; one that
+  // is there did not answer in time.
+  static enter::Answer Unanswered(Window window) {
+    return ::IsWindow(Handle(window)) ? enter::Answer::kLate : enter::Answer::kNo;
+  }
+  bool OpenProgram(Window, std::uint32_t process, Handles& handles) {
     handles.owner = OpenProcess(SYNCHRONIZE, FALSE, process);
     return handles.owner != nullptr;
   }
-  void CloseWatcher(Handles& handles) {
+  void CloseProgram(Handles& handles) {
     if (handles.owner != nullptr) CloseHandle(handles.owner);
   }
   // One look at the process, cheap enough for every Enter.
-  bool OwnerGone(const Handles& handles) { return WaitForSingleObject(handles.owner, 0) != WAIT_TIMEOUT; }
+  bool ProgramEnded(const Handles& handles) { return WaitForSingleObject(handles.owner, 0) != WAIT_TIMEOUT; }
+  // The process id of a window cannot come back while we hold its process
+  // open, as a watcher does.
+  bool StillTheirs(Window window, std::uint32_t process) {
+    DWORD owner = 0;
+    return GetWindowThreadProcessId(Handle(window), &owner) != 0 && owner == process;
+  }
 
   bool Subclass(Window window, BoxData& data) {
     const int layer = data.layers;
@@ -207,9 +220,9 @@ struct Win32Port {
     DWORD_PTR answer = 0;
     if (!SendMessageTimeoutW(Handle(w.controller), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
                              SMTO_NORMAL | SMTO_ABORTIFHUNG, waitMs, &answer)) {
-      return enter::Answer::kNoAnswer;
+      return Unanswered(w.controller);
     }
-    return answer == static_cast<DWORD_PTR>(kTaken) ? enter::Answer::kTaken : enter::Answer::kRefused;
+    return answer == static_cast<DWORD_PTR>(kTaken) ? enter::Answer::kYes : enter::Answer::kNo;
   }
   // The messages our program sends to this thread are served meanwhile (its
   // writes, its message box, its end), and the thread peeks at its queue at
@@ -224,12 +237,12 @@ struct Win32Port {
   bool Hung(const Watcher& w) {
     return IsHungAppWindow(Handle(w.controller)) != FALSE;
   }
-  bool Probe(const Watcher& w, unsigned waitMs) {
-    DWORD_PTR answer = 0;
-    return SendMessageTimeoutW(Handle(w.controller), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, waitMs, &answer) != 0;
-  }
-  void PostFaded(const Watcher& w, Window box) {
-    PostMessageW(Handle(w.controller), Registered().faded, static_cast<WPARAM>(box), 0);
+  // The key and the token in two halves of 32 bits, which both builds'
+  // messages carry.
+  void PostFaded(const Watcher& w) { PostHalves(w.controller, Registered().faded, w.keys.notice); }
+  void PostFrozen(Window controller, std::uint64_t token) { PostHalves(controller, Registered().frozen, token); }
+  static void PostHalves(Window to, UINT message, std::uint64_t value) {
+    PostMessageW(Handle(to), message, static_cast<WPARAM>(value & 0xFFFFFFFFU), static_cast<LPARAM>(value >> 32));
   }
   std::uint32_t Now() { return GetTickCount(); }
   // Over the box's window, in this thread, which has the keyboard.
@@ -237,6 +250,9 @@ struct Win32Port {
     MessageBoxW(GetAncestor(Handle(box), GA_ROOT), text, title, MB_OK | MB_SETFOREGROUND);
   }
   void Trace(const char* event) { hookdll::Trace(event); }
+
+  // This thread's service window, once the DLL made it.
+  HWND service = nullptr;
 };
 
 static_assert(enter::EnterPort<Win32Port>);

@@ -1,6 +1,6 @@
 // The Windows side of what our program and the hook DLL agree on
-// (enter/protocol.h): the DLL's names, the service window of a thread, and
-// the registered messages' numbers.
+// (enter/protocol.h): the DLL's names, what a service window is, and the
+// registered messages' numbers.
 #pragma once
 
 #include "enter/protocol.h"
@@ -24,31 +24,51 @@ struct MessageRequest {
   wchar_t text[2048];
 };
 
-// The service window's title: the thread's id in decimal.
-inline void ServiceTitle(wchar_t (&title)[16], DWORD threadId) { wsprintfW(title, L"%lu", threadId); }
+// Whether the window is the DLL's service window of that thread: of the
+// service's class, in that thread of the client, where nobody else can
+// make windows.
+inline bool IsServiceWindow(HWND window, DWORD thread) {
+  wchar_t name[64] = {};
+  return window != nullptr && thread != 0 && GetWindowThreadProcessId(window, nullptr) == thread &&
+         GetClassNameW(window, name, 64) > 0 && lstrcmpW(name, kServiceClass) == 0;
+}
 
-// The service window of that thread, if the DLL made one there. Only a
-// window of that thread counts: another program may name one like it.
-inline HWND ServiceWindow(DWORD threadId) {
-  wchar_t title[16];
-  ServiceTitle(title, threadId);
-  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, kServiceClass, title); w != nullptr;
-       w = FindWindowExW(HWND_MESSAGE, w, kServiceClass, title)) {
-    if (GetWindowThreadProcessId(w, nullptr) == threadId) return w;
+// What would close, rename or otherwise change one of our hidden windows:
+// nothing another program sends them does. (Their end, WM_DESTROY and
+// WM_NCDESTROY, counts only when we end them ourselves.)
+inline bool IsOrder(UINT message) {
+  switch (message) {
+    case WM_CLOSE:
+    case WM_SYSCOMMAND:
+    case WM_SETTEXT:
+    case WM_SETICON:
+    case WM_SETFONT:
+    case WM_SETHOTKEY:
+    case WM_SETREDRAW:
+      return true;
+    default:
+      return false;
   }
-  return nullptr;
+}
+
+// A request of exactly one fixed size, copied out of its WM_COPYDATA.
+template <class Request>
+bool ReadCopyData(const COPYDATASTRUCT& data, Request& request) {
+  if (data.cbData != sizeof request || data.lpData == nullptr) return false;
+  CopyMemory(&request, data.lpData, sizeof request);
+  return true;
 }
 
 // The registered messages' numbers, the same in every process.
 struct Messages {
-  UINT watch, watchAnswer, unwatch, faded, watching;
+  UINT watch, watchAnswer, faded, frozen, watching;
 };
 
 inline const Messages& Registered() {
   // A race between two first calls on different threads is harmless: both
   // get the same numbers.
   static const Messages m{RegisterWindowMessageW(kWatchMessage), RegisterWindowMessageW(kWatchAnswerMessage),
-                          RegisterWindowMessageW(kUnwatchMessage), RegisterWindowMessageW(kFadedMessage),
+                          RegisterWindowMessageW(kFadedMessage), RegisterWindowMessageW(kFrozenMessage),
                           RegisterWindowMessageW(kWatchingMessage)};
   return m;
 }

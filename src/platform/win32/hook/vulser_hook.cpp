@@ -52,9 +52,8 @@ LRESULT Watch(HWND box, HWND controller, DWORD number) {
 
 // A watch or an unwatch sent to the service window.
 LRESULT WatchRequested(Engine& engine, const COPYDATASTRUCT& data) {
-  if (data.cbData != sizeof(WatchRequest) || data.lpData == nullptr) return 0;
   WatchRequest request;
-  CopyMemory(&request, data.lpData, sizeof request);
+  if (!ReadCopyData(data, request)) return 0;
   const auto box = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(request.box));
   const auto controller = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(request.controller));
   if (data.dwData == kWatchData) return Watch(box, controller, request.number);
@@ -62,18 +61,10 @@ LRESULT WatchRequested(Engine& engine, const COPYDATASTRUCT& data) {
   return kWatching;
 }
 
-// A request of exactly one fixed size, copied out of the message.
-template <class Request>
-bool Read(const COPYDATASTRUCT& data, Request& request) {
-  if (data.cbData != sizeof request || data.lpData == nullptr) return false;
-  CopyMemory(&request, data.lpData, sizeof request);
-  return true;
-}
-
 // A message box for our program, in this thread, which has the keyboard.
 LRESULT ShowMessage(Engine& engine, const COPYDATASTRUCT& data) {
   MessageRequest request{};
-  if (!Read(data, request)) return 0;
+  if (!ReadCopyData(data, request)) return 0;
   request.title[ARRAYSIZE(request.title) - 1] = L'\0';
   request.text[ARRAYSIZE(request.text) - 1] = L'\0';
   return engine.ShowMessage(request.token, request.title, request.text) ? kShown : 0;
@@ -91,13 +82,15 @@ LRESULT WriteText(Engine& engine, const COPYDATASTRUCT& data) {
 // What our program wants of a box of this thread, with the watcher's secret.
 LRESULT Told(Engine& engine, const COPYDATASTRUCT& data) {
   TellRequest request;
-  return Read(data, request) && engine.Tell(request.box, request.controller, request.secret, request.serial,
+  return ReadCopyData(data, request) && engine.Tell(request.box, request.controller, request.secret, request.serial,
                                             request.state)
              ? kToldTaken
              : 0;
 }
 
+// It takes no orders, and ends with its thread.
 LRESULT CALLBACK ServiceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsOrder(message) || message == WM_DESTROY || message == WM_NCDESTROY) return 0;
   if (message != WM_COPYDATA) return DefWindowProcW(window, message, wParam, lParam);
   const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
   Engine* engine = EngineOf(GetCurrentThreadId(), true);
@@ -106,37 +99,40 @@ LRESULT CALLBACK ServiceProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   if (data->dwData == kWriteTextData) return WriteText(*engine, *data);
   if (data->dwData == kTellData) return Told(*engine, *data);
   TokenRequest token;
-  if (data->dwData == kClaimData) return Read(*data, token) && engine->Claim(token.token) ? kClaimed : 0;
-  if (data->dwData == kDoneData) return Read(*data, token) && engine->Done(token.token) ? kClaimed : 0;
+  if (data->dwData == kClaimData) return ReadCopyData(*data, token) && engine->Claim(token.token) ? kClaimed : 0;
+  if (data->dwData == kDoneData) return ReadCopyData(*data, token) && engine->Done(token.token) ? kClaimed : 0;
+  if (data->dwData == kThawData) return ReadCopyData(*data, token) && engine->Thawed(token.token) ? kThawed : 0;
   if (data->dwData == kWatchData || data->dwData == kUnwatchData) return WatchRequested(*engine, *data);
   return 0;
 }
 
-// This thread's service window, made once.
-bool HaveService(HINSTANCE self) {
-  if (ServiceWindow(GetCurrentThreadId()) != nullptr) return true;
+// This thread's service window, made once (and again, should it be gone).
+HWND HaveService(HINSTANCE self) {
+  Engine* engine = EngineOf(GetCurrentThreadId(), true);
+  if (engine == nullptr) return nullptr;
+  HWND& service = engine->port().service;
+  if (IsWindow(service) && OfThisThread(service)) return service;
   WNDCLASSW wc{};
   wc.lpfnWndProc = ServiceProc;
   wc.hInstance = self;
   wc.lpszClassName = kServiceClass;
-  if (RegisterClassW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-  wchar_t title[16];
-  ServiceTitle(title, GetCurrentThreadId());
-  return CreateWindowExW(0, kServiceClass, title, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, self, nullptr) != nullptr;
+  if (RegisterClassW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+  service = CreateWindowExW(0, kServiceClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, self, nullptr);
+  return service;
 }
 
 // Brought in by the WH_GETMESSAGE hook: the DLL stays for the rest of the
-// client's life (the subclass and the service window need its code), then
-// watches the box.
-LRESULT StartWatch(HWND box, HWND controller, DWORD number) {
+// client's life (the subclass and the service window need its code). Our
+// program then asks the service window for the watch. Returns it, or
+// nullptr.
+HWND BroughtIn(HWND box) {
   HMODULE self = nullptr;
   if (!OfThisThread(box) ||
       !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                          reinterpret_cast<LPCWSTR>(&kLayerProcs), &self) ||
-      !HaveService(self)) {
-    return 0;
+                          reinterpret_cast<LPCWSTR>(&kLayerProcs), &self)) {
+    return nullptr;
   }
-  return Watch(box, controller, number);
+  return HaveService(self);
 }
 
 }  // namespace
@@ -145,10 +141,11 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK VulserGetMessage(int code, WPA
   MSG* msg = reinterpret_cast<MSG*>(lParam);
   if (code == HC_ACTION && removal == PM_REMOVE && msg->message == Registered().watch) {
     const HWND controller = reinterpret_cast<HWND>(msg->wParam);
-    const LRESULT answer = StartWatch(msg->hwnd, controller, static_cast<DWORD>(msg->lParam));
+    const HWND service = BroughtIn(msg->hwnd);
     DWORD processId = 0;
     if (OfControllerClass(controller, &processId)) {
-      PostMessageW(controller, Registered().watchAnswer, reinterpret_cast<WPARAM>(msg->hwnd), answer);
+      PostMessageW(controller, Registered().watchAnswer, reinterpret_cast<WPARAM>(msg->hwnd),
+                   reinterpret_cast<LPARAM>(service));
     }
     msg->message = WM_NULL;  // the box never sees it
   }
