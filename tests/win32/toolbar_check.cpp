@@ -4,11 +4,13 @@
 // "N passed, N failed".
 #include "platform/win32/win32_windows.h"
 #include "real-desktop/check.h"
+#include "real-desktop/processes.h"
 #include "real-desktop/real_app.h"
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 using vulser::check::Check;
 using vulser::real::ScreenPixel;
@@ -59,6 +61,24 @@ int main() {
     const POINT above{(a.left + a.right) / 2, a.top + 1};
     Check(WindowFromPoint(above) == control(label), std::string(label) + " gets it above the strip");
   }
+
+  // Another program orders the toolbar's windows about: its controls live
+  // on, and the program with them; the text line still takes text, the
+  // swatches still paint.
+  std::vector<HWND> windows = {static_cast<HWND>(app.Form())};
+  for (const char* name : {"Label1", "Label4", "Label9", "HScroll1", "Text1", "Picture2"}) windows.push_back(control(name));
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    vulser::real::GiveOrders(windows[i], i == 0 ? vulser::real::Orders::kButClose : vulser::real::Orders::kAll);
+  }
+  for (HWND w : windows) InvalidateRect(w, nullptr, TRUE);
+  SendMessageW(text1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"still here"));
+  wchar_t typed[32] = {};
+  SendMessageW(text1, WM_GETTEXT, 32, reinterpret_cast<LPARAM>(typed));
+  Check(!app.Ended(), "ordered about by another program, the toolbar runs on");
+  for (HWND w : windows) Check(IsWindow(w) != FALSE, "each of its windows lives on");
+  Check(std::wstring(typed) == L"still here", "the text line takes text");
+  Check(vulser::check::WaitUntil([&] { return ScreenPixel((swatch.left + swatch.right) / 2, middle) == RGB(0, 0, 0); }),
+        "swatch 1 paints");
 
   return vulser::check::Report();
 }

@@ -9,6 +9,7 @@
 #include "platform/win32/text.h"
 #include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_windows.h"
+#include "real-desktop/check.h"
 #include "real-desktop/processes.h"
 #include "real-desktop/toolbar_in_memory.h"
 #include "test-store/memory_store.h"
@@ -26,6 +27,7 @@ namespace {
 // so that its look for the room runs.
 constexpr UINT kHoldReport = WM_APP + 1;
 constexpr UINT kTick = WM_APP + 2;
+constexpr UINT kDropController = WM_APP + 3;
 
 HANDLE NamedEvent(const std::string& name, bool create) {
   return create ? CreateEventA(nullptr, TRUE, FALSE, name.c_str())
@@ -115,6 +117,11 @@ int RunOwner(const char* name, const std::string& mode) {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (msg.hwnd == nullptr && msg.message == kHoldReport) Hold(name, msg.wParam != 0);
+    if (msg.hwnd == nullptr && msg.message == kDropController) {
+      for (HWND w : real::WindowsOf(GetCurrentProcessId(), hookdll::kControllerClassW.data(), real::Among::MessageOnly)) {
+        DestroyWindow(w);
+      }
+    }
     if (msg.hwnd == nullptr && msg.message == kTick) {
       desktop.Wait(10);
       if (HANDLE ticked = NamedEvent(std::string(name) + ".ticked", false); ticked != nullptr) {
@@ -169,6 +176,12 @@ bool Tick(const Owner& owner) {
                     WaitForSingleObject(ticked, 60000) == WAIT_OBJECT_0;
   if (ticked != nullptr) CloseHandle(ticked);
   return done;
+}
+
+bool DropController(const Owner& owner) {
+  const HWND controller = ControllerOf(owner);
+  return controller != nullptr && PostThreadMessageA(owner.process.dwThreadId, kDropController, 0, 0) &&
+         check::WaitUntil([controller] { return !IsWindow(controller); }, 60000);
 }
 
 bool Watching(HWND box, HWND controller) {

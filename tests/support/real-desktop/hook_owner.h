@@ -40,6 +40,11 @@ void EndOwner(Owner& owner);
 // takes the report.
 void HoldNextReport(const Owner& owner, bool closeRoom);
 
+// The owner's controller window destroyed by the owner itself, as nothing
+// from outside can: whatever took it, the next look makes another.
+// Returns once it is gone.
+bool DropController(const Owner& owner);
+
 // Lets ten seconds pass for the owner's toolbar: its timer looks for the
 // chat room on top and attaches the command hook to its box (or, where it
 // is attached already, checks that the client still watches the box).

@@ -42,14 +42,35 @@ std::wstring CommandLine(const std::wstring& program, const std::vector<std::wst
 }
 
 bool StartProcess(const std::wstring& program, const std::vector<std::wstring>& arguments,
-                  PROCESS_INFORMATION& started) {
+                  PROCESS_INFORMATION& started, int show) {
   std::wstring line = CommandLine(program, arguments);
   STARTUPINFOW si{};
   si.cb = sizeof si;
+  if (show >= 0) {
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = static_cast<WORD>(show);
+  }
   started = {};
   if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &started)) return true;
   started = {};
   return false;
+}
+
+void GiveOrders(HWND window, Orders orders) {
+  DWORD_PTR ignored = 0;
+  const auto both = [&](UINT message, WPARAM wParam) {
+    SendMessageTimeoutW(window, message, wParam, 0, SMTO_NORMAL, 30000, &ignored);
+    PostMessageW(window, message, wParam, 0);
+  };
+  if (orders == Orders::kAll) {
+    both(WM_CLOSE, 0);
+    both(WM_SYSCOMMAND, SC_CLOSE);
+  }
+  both(WM_DESTROY, 0);
+  both(WM_NCDESTROY, 0);
+  SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"renamed"), SMTO_NORMAL, 30000, &ignored);
+  SetWindowLongPtrW(window, GWLP_USERDATA, 0x5EED);
+  SetPropW(window, L"CC32SubclassInfo", reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(0x5EED)));
 }
 
 std::vector<HWND> WindowsOf(DWORD processId, const wchar_t* className, Among among, const wchar_t* title) {

@@ -14,10 +14,18 @@ namespace vulser::real {
 // back as it is.
 std::wstring CommandLine(const std::wstring& program, const std::vector<std::wstring>& arguments);
 
-// Starts the program with those arguments; false if it does not start.
-// The caller closes the two handles of `started`.
+// Starts the program with those arguments, and the show command for its
+// first window where `show` is one (SW_HIDE, ...); false if it does not
+// start. The caller closes the two handles of `started`.
 bool StartProcess(const std::wstring& program, const std::vector<std::wstring>& arguments,
-                  PROCESS_INFORMATION& started);
+                  PROCESS_INFORMATION& started, int show = -1);
+
+// What any program can do to another's window: send and post it what would
+// close, rename or destroy it (kAll; kButClose leaves out the closing,
+// which a visible window of ours takes as the user's), and set garbage where
+// a window's object might be kept (Wine lets it, Windows may refuse).
+enum class Orders { kAll, kButClose };
+void GiveOrders(HWND window, Orders orders);
 
 enum class Among { TopLevel, MessageOnly };
 
