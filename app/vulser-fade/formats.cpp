@@ -1,7 +1,7 @@
 #include "formats.h"
 
 #include "fade/fade.h"
-#include "fade/utf8.h"
+#include "text/utf8.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 //   vulser-fade [--format NAME] [--wave] [--merge] -c COLOUR -c COLOUR [-c COLOUR ...] [TEXT ...]
 #include "formats.h"
 
-#include "fade/utf8.h"
+#include "text/utf8.h"
 
 #include <CLI/CLI.hpp>
 

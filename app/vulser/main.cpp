@@ -1,11 +1,11 @@
 // vulser.exe: the toolbar on a real Windows desktop. It needs
 // vulser-hook.dll beside it for the chat box's commands and auto-fade.
 #include "hooks/program.h"
-#include "platform/win32/text.h"
-#include "platform/win32/win32_hooks.h"
-#include "platform/win32/win32_store.h"
-#include "platform/win32/win32_toolkit.h"
-#include "platform/win32/win32_windows.h"
+#include "win32/text.h"
+#include "win32/win32_hooks.h"
+#include "win32/win32_store.h"
+#include "win32/win32_toolkit.h"
+#include "win32/win32_windows.h"
 #include "ui/layout.h"
 
 #include <windows.h>
@@ -39,7 +39,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   }
   win32::Win32WindowSystem windows;
   win32::Win32EventLoop events;
-  win32::Win32HookFactory hooks;
+  win32::Win32Hooks hooks;
   win32::Win32Toolkit toolkit(ui::kProgramName);
   win32::Win32Store store(win32::ProgramStoreRoot());
   if (!hooks.Error().empty()) {
@@ -54,7 +54,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       delete text;
     }
   };
-  hooks::Program program(ui::ServicesOf(windows, events, hooks, toolkit, store));
+  hooks::Program program(ui::ServicesOf(windows, events, hooks.Controller(), toolkit, store));
   program.App().Start();
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -1,8 +1,8 @@
 #include "chat/chat_bridge.h"
 
-#include "fade/ascii.h"
-#include "fade/utf8.h"
-#include "platform/box_text.h"
+#include "text/ascii.h"
+#include "text/utf8.h"
+#include "text/box_text.h"
 #include "platform/chat_client_classes.h"
 
 #include <algorithm>
@@ -47,8 +47,8 @@ std::string ChatBridge::GetBoxText(Hwnd box) {
   // a double-byte code page may answer in bytes.
   const std::intptr_t wide = windows_.SendMessageW(box, kWmGetTextLength, 0, 0);
   const std::intptr_t own = windows_.SendMessageA(box, kWmGetTextLength, 0, 0);
-  const std::intptr_t length = std::clamp<std::intptr_t>(platform::BoxTextLength(wide, own), 0, kMaxBoxText);
-  std::u16string buffer(platform::BoxTextBuffer(static_cast<std::size_t>(length)), u'\0');
+  const std::intptr_t length = std::clamp<std::intptr_t>(boxtext::BoxTextLength(wide, own), 0, kMaxBoxText);
+  std::u16string buffer(boxtext::BoxTextBuffer(static_cast<std::size_t>(length)), u'\0');
   windows_.SendMessageW(box, kWmGetText, buffer.size(), reinterpret_cast<std::intptr_t>(buffer.data()));
   buffer.resize(buffer.find(u'\0'));
   std::string text = utf8::FromUtf16(buffer);
@@ -64,12 +64,12 @@ void ChatBridge::SendChatLine(std::string_view text) {
   const std::string typed = GetBoxText(box);
   if (typed.empty()) {
     SetBoxText(box, text);
-    windows_.SendMessageA(box, kWmChar, platform::kEnterChar, 0);
+    windows_.SendMessageA(box, kWmChar, ascii::kEnterChar, 0);
     return;
   }
   SetBoxText(box, "");
   SetBoxText(box, text);
-  windows_.SendMessageA(box, kWmChar, platform::kEnterChar, 0);
+  windows_.SendMessageA(box, kWmChar, ascii::kEnterChar, 0);
   PauseWithEvents(0.3);
   // The same box as before the pause: if the room closed meanwhile, this
   // goes nowhere.

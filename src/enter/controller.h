@@ -58,13 +58,14 @@ class HookChannel {
   virtual void HookGone(MessageHook& /*hook*/) {}
 };
 
-class HookController {
+// The factory of our program's hooks on every desktop.
+class HookController final : public platform::HookFactory {
  public:
   explicit HookController(HookChannel& channel) : channel_(channel) {}
   HookController(const HookController&) = delete;
   HookController& operator=(const HookController&) = delete;
 
-  std::unique_ptr<MessageHook> CreateHook(const std::string& name);
+  std::unique_ptr<MessageHook> CreateHook(const std::string& name) override;
 
   // A report of an Enter in the box: the handlers of our hooks there,
   // newest first. One detached by an earlier handler is skipped, and so is
@@ -74,13 +75,13 @@ class HookController {
   // the notice names: the auto-fade's return. A notice that carries no key
   // of ours changes nothing: anyone can post one.
   void OnFadedNotice(std::uint64_t notice);
-  // What the handlers write or show while they run for a report, through
-  // the channel with its token (platform::HookFactory::WriteForEnter).
-  std::optional<bool> WriteForReport(Hwnd window, const char* ansi) {
+  // What the handlers write or show while they run for a report goes
+  // through the channel with its token.
+  std::optional<bool> WriteForEnter(Hwnd window, const char* ansi) override {
     if (reporting_ == 0 || ansi == nullptr) return std::nullopt;
     return channel_.Write(reporting_, reportToken_, window, ansi);
   }
-  std::optional<bool> ShowMessageForReport(const std::string& text, const std::string& title) {
+  std::optional<bool> ShowMessageForEnter(const std::string& text, const std::string& title) override {
     if (reporting_ == 0) return std::nullopt;
     return channel_.ShowMessage(reporting_, reportToken_, text, title);
   }

@@ -159,7 +159,7 @@ class EnterEngine {
       w.heard = true;
       return true;
     }
-    port_.Trace("told refused");
+    port_.Trace("tell refused");
     return false;
   }
 

@@ -1,6 +1,6 @@
 // What the engine inside the chat client (engine.h) needs of the
 // platform, as a concept that both of its ports satisfy (the hook DLL's
-// Win32Port and the in-memory desktop's ClientPort), with the names and
+// Win32Port and the in-memory desktop's SimPort), with the names and
 // limits they share. Plain C++ with no system types.
 #pragma once
 
@@ -38,10 +38,15 @@ inline constexpr unsigned kFrozenReminderMs = 1000;
 inline constexpr std::size_t kMaxFadedLine = 1024;
 
 // More programs of ours than will ever watch one box or be frozen at once,
-// and more boxes than one thread of the client will ever show.
+// more boxes than one thread of the client will ever show, more threads of
+// the client with boxes of ours than it will ever have, and more layers of
+// our subclass than one box will ever need (another add-on cutting ours out
+// of its chain, and ours going on top again, each time).
 inline constexpr int kMaxWatchers = 4;
 inline constexpr int kMaxBoxes = 32;
 inline constexpr int kMaxFrozen = 4;
+inline constexpr int kMaxThreads = 8;
+inline constexpr int kMaxLayers = 4;
 
 enum class ReadResult { kRead, kTooLong, kFailed };
 // What a program of ours answered to something the client sent it and

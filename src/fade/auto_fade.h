@@ -3,7 +3,7 @@
 // fade it gives the others, over all five swatches without the wave.
 #pragma once
 
-#include "fade/ascii.h"
+#include "text/ascii.h"
 #include "fade/fade_engine.h"
 
 #include <array>
@@ -25,7 +25,7 @@ inline bool LeavesAlone(std::string_view line) {
 }
 
 inline constexpr bool kWave = false;
-using Swatches = std::array<RgbTriple, 5>;
+using Swatches = std::array<RgbTriple, kMaxFadeColours>;
 
 // The faded line's bytes, and the line written into `out`.
 inline std::size_t FadedBytes(std::string_view line) { return FadeBytes(5, line, kWave); }

@@ -1,7 +1,7 @@
 #include "fade/fade.h"
 
 #include "fade/fade_engine.h"
-#include "fade/utf8.h"
+#include "text/utf8.h"
 
 #include <array>
 
@@ -62,7 +62,7 @@ std::string Fade5(Colour c1, Colour c2, Colour c3, Colour c4, Colour c5, std::st
 namespace {
 
 // The colours as the engine takes them: 2 to 5, else none.
-std::span<const RgbTriple> RgbOf(std::span<const Colour> colours, std::array<RgbTriple, 5>& rgb) {
+std::span<const RgbTriple> RgbOf(std::span<const Colour> colours, std::array<RgbTriple, kMaxFadeColours>& rgb) {
   if (colours.size() < 2 || colours.size() > rgb.size()) return {};
   for (std::size_t i = 0; i < colours.size(); ++i) rgb[i] = ColourToRgb(colours[i]);
   return {rgb.data(), colours.size()};
@@ -71,7 +71,7 @@ std::span<const RgbTriple> RgbOf(std::span<const Colour> colours, std::array<Rgb
 }  // namespace
 
 std::string FadeN(std::span<const Colour> colours, std::string_view text, bool wave, const EventPump& events) {
-  std::array<RgbTriple, 5> rgb;
+  std::array<RgbTriple, kMaxFadeColours> rgb;
   const auto c = RgbOf(colours, rgb);
   DealingPasses(c.size(), text, events);
   return Render(c, text, wave);
@@ -79,12 +79,12 @@ std::string FadeN(std::span<const Colour> colours, std::string_view text, bool w
 
 std::string FadeNWithLongSegmentsFrom(std::size_t longSegment, std::span<const Colour> colours,
                                       std::string_view text, bool wave) {
-  std::array<RgbTriple, 5> rgb;
+  std::array<RgbTriple, kMaxFadeColours> rgb;
   return Render(RgbOf(colours, rgb), text, wave, longSegment);
 }
 
 std::vector<RgbTriple> FadeColours(std::span<const Colour> colours, std::size_t length) {
-  std::array<RgbTriple, 5> rgb;
+  std::array<RgbTriple, kMaxFadeColours> rgb;
   const auto c = RgbOf(colours, rgb);
   if (c.empty()) return {};
   std::vector<RgbTriple> out(length);

@@ -1,7 +1,7 @@
 #include "fade/fade_engine.h"
 
-#include "fade/hex.h"
-#include "fade/utf8.h"
+#include "text/hex.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <array>

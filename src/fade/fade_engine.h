@@ -12,6 +12,9 @@
 
 namespace vulser {
 
+// A fade takes two to five colours (Fade2 .. Fade5).
+inline constexpr std::size_t kMaxFadeColours = 5;
+
 // A segment of this many characters or more is worked out with each
 // character's number in double precision: single precision holds whole
 // numbers exactly only below 2^24.

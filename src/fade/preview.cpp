@@ -1,7 +1,7 @@
 #include "fade/preview.h"
 
-#include "fade/ascii.h"
-#include "fade/utf8.h"
+#include "text/ascii.h"
+#include "text/utf8.h"
 
 namespace vulser {
 

@@ -78,15 +78,15 @@ const Command kCommands[] = {
 
 // The input box of the room on top when an Enter comes, and its text:
 // both handlers look the box up afresh.
-struct InputBox {
+struct RoomBox {
   platform::Hwnd window;
   std::string text;
 };
 
-InputBox FindInputBox(ui::Vulse& app) {
+RoomBox FindRoomBox(ui::Vulse& app) {
   chat::ChatBridge& chat = app.Chat();
   const platform::Hwnd box = chat.FindChatInputBox(chat.FindChatRoom());
-  return InputBox{box, chat.GetBoxText(box)};
+  return RoomBox{box, chat.GetBoxText(box)};
 }
 
 // The box emptied, then given its new line.
@@ -98,7 +98,7 @@ void Rewrite(chat::ChatBridge& chat, platform::Hwnd box, const std::string& line
 }  // namespace
 
 void CommandHook(ui::Vulse& app) {
-  const InputBox box = FindInputBox(app);
+  const RoomBox box = FindRoomBox(app);
   for (const Command& command : kCommands) {
     const std::string_view key = command.text;
     const bool matches = command.prefix ? box.text.compare(0, key.size(), key) == 0 : box.text == key;
@@ -111,7 +111,7 @@ void CommandHook(ui::Vulse& app) {
 }
 
 void AutoFadeHook(ui::Vulse& app) {
-  const InputBox box = FindInputBox(app);
+  const RoomBox box = FindRoomBox(app);
   if (autofade::LeavesAlone(box.text)) return;
   const std::string html = Fade5(app.SwatchColour(1), app.SwatchColour(2), app.SwatchColour(3), app.SwatchColour(4),
                                  app.SwatchColour(5), box.text, autofade::kWave, [&app] { app.DoEvents(); });
@@ -131,19 +131,13 @@ void FadedInPlace(ui::Vulse& app) {
   app.SubClass1().Attach(chat.FindChatInputBox(chat.FindChatRoom()));
 }
 
-autofade::Swatches Swatches(ui::Vulse& app) {
-  autofade::Swatches swatches;
-  for (int k = 1; k <= 5; ++k) swatches[k - 1] = ColourToRgb(app.SwatchColour(k));
-  return swatches;
-}
-
 }  // namespace
 
 void Connect(ui::Vulse& app) {
   app.SubClass1().OnMessage = [&app] { AutoFadeHook(app); };
   app.SubClass1().OnFadedInPlace = [&app] { FadedInPlace(app); };
-  app.SubClass1().FadesInPlace(Swatches(app));
-  app.OnSwatchesChanged = [&app] { app.SubClass1().FadesInPlace(Swatches(app)); };
+  app.SubClass1().FadesInPlace(app.Swatches());
+  app.OnSwatchesChanged = [&app] { app.SubClass1().FadesInPlace(app.Swatches()); };
   app.SubClass2().OnMessage = [&app] { CommandHook(app); };
   app.SubClass2().ActsOnCommandsOnly();
 }

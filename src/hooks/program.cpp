@@ -6,7 +6,7 @@
 
 namespace vulser::hooks {
 
-std::intptr_t EnterWindows::SendMessageA(platform::Hwnd window, unsigned message, std::uintptr_t wParam,
+std::intptr_t HandlerWindows::SendMessageA(platform::Hwnd window, unsigned message, std::uintptr_t wParam,
                                          std::intptr_t lParam) {
   if (message == platform::kWmSetText) {
     if (const auto taken = hooks_.WriteForEnter(window, reinterpret_cast<const char*>(lParam))) return *taken;
@@ -15,7 +15,7 @@ std::intptr_t EnterWindows::SendMessageA(platform::Hwnd window, unsigned message
 }
 
 // A wide text goes on as the bytes SendMessageA writes, on either road.
-std::intptr_t EnterWindows::SendMessageW(platform::Hwnd window, unsigned message, std::uintptr_t wParam,
+std::intptr_t HandlerWindows::SendMessageW(platform::Hwnd window, unsigned message, std::uintptr_t wParam,
                                          std::intptr_t lParam) {
   if (message == platform::kWmSetText) return WindowSystem::SendMessageW(window, message, wParam, lParam);
   return windows_.SendMessageW(window, message, wParam, lParam);
@@ -23,7 +23,7 @@ std::intptr_t EnterWindows::SendMessageW(platform::Hwnd window, unsigned message
 
 // Where the client cannot show it (it no longer waits on that Enter), the
 // user still reads it, in a box of our own.
-void EnterDialogs::ShowMessage(const std::string& text) {
+void HandlerDialogs::ShowMessage(const std::string& text) {
   if (hooks_.ShowMessageForEnter(text, ui::kProgramName).value_or(false)) return;
   dialogs_.ShowMessage(text);
 }

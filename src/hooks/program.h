@@ -1,7 +1,7 @@
 // Our program put together from the services a desktop gives: the toolbar,
 // the handlers of its two hooks, and the road that what those handlers
 // write or show takes while they run for an Enter in the chat client:
-// through the hooks, with that Enter's ticket, so that the client takes it
+// through the hooks, with that Enter's token, so that the client takes it
 // only while it still waits on that Enter. The same on every desktop.
 #pragma once
 
@@ -14,9 +14,9 @@ namespace vulser::hooks {
 
 // The window system as our handlers use it: a text written into a window
 // of the client whose Enter they handle goes through the hooks.
-class EnterWindows final : public platform::WindowSystem {
+class HandlerWindows final : public platform::WindowSystem {
  public:
-  EnterWindows(platform::WindowSystem& windows, platform::HookFactory& hooks) : windows_(windows), hooks_(hooks) {}
+  HandlerWindows(platform::WindowSystem& windows, platform::HookFactory& hooks) : windows_(windows), hooks_(hooks) {}
   platform::Hwnd FindWindowA(const char* className) override { return windows_.FindWindowA(className); }
   platform::Hwnd FindWindowExA(platform::Hwnd parent, platform::Hwnd childAfter, const char* className) override {
     return windows_.FindWindowExA(parent, childAfter, className);
@@ -41,9 +41,9 @@ class EnterWindows final : public platform::WindowSystem {
 
 // The dialogs as our handlers use them: the message box of one that runs
 // for an Enter shows over the client, whose thread has the keyboard.
-class EnterDialogs final : public platform::Dialogs {
+class HandlerDialogs final : public platform::Dialogs {
  public:
-  EnterDialogs(platform::Dialogs& dialogs, platform::HookFactory& hooks) : dialogs_(dialogs), hooks_(hooks) {}
+  HandlerDialogs(platform::Dialogs& dialogs, platform::HookFactory& hooks) : dialogs_(dialogs), hooks_(hooks) {}
   std::string InputBox(const std::string& prompt, const std::string& title) override {
     return dialogs_.InputBox(prompt, title);
   }
@@ -64,8 +64,8 @@ class Program {
   ui::Vulse& App() { return app_; }
 
  private:
-  EnterWindows windows_;
-  EnterDialogs dialogs_;
+  HandlerWindows windows_;
+  HandlerDialogs dialogs_;
   ui::Vulse app_;
 };
 

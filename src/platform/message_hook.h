@@ -50,7 +50,7 @@ class HookFactory {
   // While a handler of one of our hooks runs for an Enter in another
   // program's box, what it writes into a window of that program's thread
   // (NUL-ended ANSI text), or the message box it shows, goes there with the
-  // Enter's ticket, and that program takes it only while it still waits on
+  // Enter's token, and that program takes it only while it still waits on
   // that Enter. Whether it took it; nothing when no such Enter is being
   // handled or the window is not of that thread: then the caller writes or
   // shows it itself.

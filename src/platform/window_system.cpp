@@ -1,6 +1,6 @@
 #include "platform/window_system.h"
 
-#include "fade/utf8.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <cstring>

@@ -23,8 +23,6 @@ inline constexpr unsigned kWmSetText = 0x000C;
 inline constexpr unsigned kWmGetText = 0x000D;
 inline constexpr unsigned kWmGetTextLength = 0x000E;
 inline constexpr unsigned kWmChar = 0x0102;
-// The Enter key as WM_CHAR gives it: a carriage return.
-inline constexpr std::uint32_t kEnterChar = 13;
 // The desktop window's class, by which FindWindowA finds it.
 inline constexpr char kDesktopClass[] = "#32769";
 

@@ -27,9 +27,9 @@ platform::FormLayout VulseLayout() {
   textButton("Label1", "Picture1", 360, 0, 2175, "tovrek auto-vulser - qex");
   textButton("Label3", "Picture1", 2640, 0, 255, "x");
 
-  for (int k = 0; k < 5; ++k) {
+  for (int k = 0; k < kSwatchCount; ++k) {
     ControlLayout swatch{kSwatches[k].label, ControlKind::Label, "", 60 + 300 * k, 360, 255, 255};
-    swatch.backColour = k == 4 ? kSwatch5Start : 0;
+    swatch.backColour = k == kSwatchCount - 1 ? kSwatch5Start : 0;
     swatch.border = k == 0;
     add(swatch);
   }
@@ -39,7 +39,7 @@ platform::FormLayout VulseLayout() {
   textButton("Label15", "", 1560, 645, 615, "preview");
   textButton("Label14", "", 2400, 645, 615, "colors");
 
-  for (int k = 0; k < 5; ++k) {
+  for (int k = 0; k < kSwatchCount; ++k) {
     for (int c = 0; c < 3; ++c) {
       ControlLayout slider{kSwatches[k].sliders[c], ControlKind::ScrollBar, "", 60, 720 + 120 * c, 1460, 135};
       slider.visible = k == 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fade/colour.h"
+#include "fade/fade_engine.h"
 #include "platform/toolkit.h"
 
 namespace vulser::ui {
@@ -19,13 +20,15 @@ inline constexpr const char* kFadeStoreApp = "tovrekvulser";
 inline constexpr const char* kFadeNamePrompt = "input fade name";
 inline constexpr const char* kFadeNameTitle = "tovrek vulser";
 
-// The five swatches and the controls that belong to each.
+// The swatches, one for each colour the longest fade takes, and the
+// controls that belong to each.
+inline constexpr int kSwatchCount = static_cast<int>(kMaxFadeColours);
 struct SwatchControls {
   const char* label;
   const char* sliders[3];  // red, green, blue
   const char* timer;       // picking
 };
-inline constexpr SwatchControls kSwatches[5] = {
+inline constexpr SwatchControls kSwatches[kSwatchCount] = {
     {"Label4", {"HScroll1", "HScroll2", "HScroll3"}, "Timer1"},
     {"Label5", {"HScroll4", "HScroll5", "HScroll6"}, "Timer2"},
     {"Label6", {"HScroll7", "HScroll8", "HScroll9"}, "Timer3"},

@@ -2,6 +2,7 @@
 
 #include "fade/fade.h"
 #include "fade/preview.h"
+#include "text/ascii.h"
 #include "ui/stored_value.h"
 #include "ui/announcement.h"
 #include "ui/layout.h"
@@ -29,7 +30,7 @@ Vulse::Vulse(const Services& services)
   f.OnCloseRequest = [this] { Close(); };
   f.TimerNamed("Timer6").OnTick = [this] { FollowUp(); };
 
-  for (int k = 1; k <= 5; ++k) {
+  for (int k = 1; k <= kSwatchCount; ++k) {
     platform::Label& swatch = Swatch(k);
     swatch.OnPress = [this, k](MouseButton b) { OnSwatchPressed(k, b); };
     swatch.OnRelease = [this, k](MouseButton) { OnSwatchReleased(k); };
@@ -89,6 +90,12 @@ void Vulse::FollowUp() {
 
 // ------------------------------------------------------------ swatches
 
+autofade::Swatches Vulse::Swatches() {
+  autofade::Swatches swatches;
+  for (int k = 1; k <= kSwatchCount; ++k) swatches[k - 1] = ColourToRgb(SwatchColour(k));
+  return swatches;
+}
+
 void Vulse::SetSwatchColour(int swatch, Colour colour) {
   Swatch(swatch).SetBackColour(colour);
   if (OnSwatchesChanged) OnSwatchesChanged();
@@ -99,13 +106,13 @@ void Vulse::OnSliderChanged(int swatch) {
 }
 
 void Vulse::OnSwatchPressed(int swatch, MouseButton button) {
-  for (int k = 1; k <= 5; ++k) Swatch(k).SetBorder(k == swatch);
+  for (int k = 1; k <= kSwatchCount; ++k) Swatch(k).SetBorder(k == swatch);
   if (button != MouseButton::Left) {
     form_->SetPointer("Picture2", platform::Pointer::UpArrow);
     form_->TimerNamed(kSwatches[swatch - 1].timer).SetEnabled(true);
     return;
   }
-  for (int k = 1; k <= 5; ++k) {
+  for (int k = 1; k <= kSwatchCount; ++k) {
     for (int c = 0; c < 3; ++c) Slider(k, c).SetVisible(k == swatch);
   }
 }
@@ -155,7 +162,7 @@ std::vector<Colour> Vulse::FadeColours() {
 }
 
 bool Vulse::OnLineKey(std::uint32_t ch) {
-  if (ch != platform::kEnterChar) return false;
+  if (ch != ascii::kEnterChar) return false;
   const std::vector<Colour> colours = FadeColours();
   platform::TextBox& line = form_->TextBoxNamed("Text1");
   const std::string html = FadeN(colours, line.Text(), false, [this] { DoEvents(); });
@@ -170,7 +177,7 @@ void Vulse::OnCountChosen(const std::string& item) {
 }
 
 void Vulse::RandomColours() {
-  for (int k = 1; k <= 5; ++k) {
+  for (int k = 1; k <= kSwatchCount; ++k) {
     for (int c = 0; c < 3; ++c) {
       // 1 + r * 255 in single precision, rounded half to even: 1 to 256. The
       // slider refuses 256 and keeps its value.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "chat/chat_bridge.h"
+#include "fade/auto_fade.h"
 #include "fade/colour.h"
 #include "platform/message_hook.h"
 #include "platform/settings_store.h"
@@ -55,7 +56,9 @@ class Vulse {
   int ColourCount();
   // Sets the check marks as "/two" .. "/five" do.
   void SetColourCount(int count);
-  Colour SwatchColour(int swatch) { return Swatch(swatch).BackColour(); }  // 1..5
+  Colour SwatchColour(int swatch) { return Swatch(swatch).BackColour(); }  // 1..kSwatchCount
+  // All of them, as the auto-fade takes them.
+  autofade::Swatches Swatches();
   void RandomColours();
   // The fifteen slider values under a name in the settings store. Each key
   // that cannot be written or read is skipped; nothing is reported.

@@ -2,7 +2,7 @@
 // that tests can compare the traffic with an expected sequence.
 #pragma once
 
-#include "fade/utf8.h"
+#include "text/utf8.h"
 #include "platform/window_system.h"
 
 #include <string>

@@ -3,99 +3,27 @@
 // (at once, late, after the client gave up, never), its faults while the
 // client waits, lines around the longest the client fades, a report within
 // a report, a handle that comes back, and two programs of ours on one box.
-// Times are stated in the design's own numbers (schedule_world.h).
-#include "schedule_world.h"
-
+// Times are stated in the design's own numbers (memory-desktop/desk.h).
 #include "hooks/chat_hooks.h"
+#include "memory-desktop/desk.h"
 #include "platform/chat_client_classes.h"
 #include "shared/enter_cases.h"
+#include "text/ascii.h"
+#include "ui/announcement.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <limits>
 
 namespace vulser {
 namespace {
 
-using schedule::kPollMs;
-using Events = std::vector<std::string>;
+using namespace vulser::desk;
 
-constexpr double kNever = std::numeric_limits<double>::infinity();
-
-// The chat client with one room, and our programs beside it; `lateWords`:
-// how many of the first program's words of what it wants the client takes
-// too late, from its start on.
-struct Desk {
-  explicit Desk(int lateWords = 0) {
-    desktop.StartClient();
-    desktop.OpenRoom("lobby");
-    desktop.trace = [this](const std::string& event) { events.push_back(event); };
-    desktop.Program().lateTells = lateWords;
-    Start(desktop.Program());
-  }
-  ~Desk() {
-    desktop.meanwhile = nullptr;
-    ours.clear();
-  }
-  schedule::Ours& Start(sim::SimProgram& program) {
-    ours.push_back(std::make_unique<schedule::Ours>(desktop, program, store));
-    schedule::Ours& o = *ours.back();
-    o.app->Start();
-    o.Look();
-    return o;
-  }
-  schedule::Ours& First() { return *ours.front(); }
-  platform::Hwnd Box() { return desktop.InputBoxOf(desktop.TopChatRoom()); }
-  double NowMs() const { return static_cast<double>(desktop.NowMicros()) / 1000.0; }
-
-  // Our program takes its k-th step once the clock, counted from now, has
-  // reached stepsAt[k] (kNever: not while the client waits), the others at
-  // once; each action runs once its time has come.
-  void Script(std::vector<double> stepsAt, std::vector<std::pair<double, std::function<void()>>> actions = {}) {
-    const std::int64_t start = desktop.NowMicros();
-    std::size_t k = 0;
-    desktop.meanwhile = [this, start, stepsAt, actions, k](const sim::SimDesktop::Pause& pause) mutable {
-      const auto at = [start](double ms) { return start + static_cast<std::int64_t>(ms * 1000); };
-      if (!actions.empty() && at(actions.front().first) <= desktop.NowMicros()) {
-        const auto action = actions.front().second;
-        actions.erase(actions.begin());
-        return action();
-      }
-      const double next = k < stepsAt.size() ? stepsAt[k] : 0;
-      if (next != kNever && at(next) <= desktop.NowMicros() && pause.program->Step()) {
-        ++k;
-        return;
-      }
-      std::int64_t until = pause.deadline;
-      if (next != kNever && at(next) > desktop.NowMicros()) until = std::min(until, at(next));
-      if (!actions.empty()) until = std::min(until, at(actions.front().first));
-      desktop.Pass(until);
-    };
-  }
-
-  // The line pasted into the box of the room on top and sent with Enter:
-  // its events, with how long the Enter held the client.
-  Events Enter(const std::string& line) {
-    events.clear();
-    const platform::Hwnd box = Box();
-    desktop.SetText(box, line);
-    const double start = NowMs();
-    desktop.SendMessageA(box, platform::kWmChar, platform::kEnterChar, 0);
-    held = NowMs() - start;
-    return events;
-  }
-  std::string Sent() const { return desktop.Received().empty() ? "" : desktop.Received().back(); }
-
-  sim::SimDesktop desktop;
-  teststore::MemoryStore store;
-  std::vector<std::unique_ptr<schedule::Ours>> ours;
-  Events events;
-  double held = 0;
-};
+constexpr double kNever = Desk::kNever;
 
 const std::string kReplyTwo = sim::Utf8ToCp1252(ui::ReplyLine("2 color vulse"));
-const Events kTaken = {"enter", "report", "taken", "write", "write", "done", "box had the Enter"};
+const Events kReportTaken = {"enter", "report", "taken", "write", "write", "done", "box had the Enter"};
 const Events kFrozen = {"enter", "report", "not taken: frozen", "box had the Enter"};
 const Events kNotTaken = {"enter", "report", "not taken", "box had the Enter"};
 const Events kGivenUp = {"enter", "report", "taken", "given up", "box had the Enter"};
@@ -115,9 +43,9 @@ TEST(EnginePaths, EachWayOurProgramTakesAReport) {
     bool handled;  // our handler ran: the toolbar counts two colours
     Events afterwards;  // once the client is free, what our program still sends
   } cases[] = {
-      {"at once", {}, {}, kTaken, 0, 0, true, true, {}},
-      {"claimed late, while the client still asks", {1500}, {}, kTaken, 1500, 1500, true, true, {}},
-      {"claimed in time, answered after the client stopped asking", {1900, 2300}, {}, kTaken, 2300, 2300, true,
+      {"at once", {}, {}, kReportTaken, 0, 0, true, true, {}},
+      {"claimed late, while the client still asks", {1500}, {}, kReportTaken, 1500, 1500, true, true, {}},
+      {"claimed in time, answered after the client stopped asking", {1900, 2300}, {}, kReportTaken, 2300, 2300, true,
        true, {}},
       {"claimed after the client gave up", {2500}, {}, kFrozen, 2000, 2000, false, false, {"thawed"}},
       {"refused: the claim got no answer", {}, {{0, "lose the claim"}}, kNotTaken, 0, 0, false, false, {}},
@@ -135,7 +63,7 @@ TEST(EnginePaths, EachWayOurProgramTakesAReport) {
   for (const auto& c : cases) {
     Desk desk;
     sim::SimProgram& program = desk.First().program;
-    ASSERT_NE(desk.First().app->ColourCount(), 2);
+    ASSERT_NE(desk.App().ColourCount(), 2);
     std::vector<std::pair<double, std::function<void()>>> actions;
     for (const auto& [at, fault] : c.faults) {
       const std::string f = fault;
@@ -143,17 +71,17 @@ TEST(EnginePaths, EachWayOurProgramTakesAReport) {
       if (f == "stop") program.Stop();
       if (f == "hang") {
         program.Stop();
-        desk.desktop.Pass(desk.desktop.NowMicros() + 5'000'000);
+        desk.desktop.clock.Pass(desk.desktop.clock.Micros() + sim::SimProgram::kHungAfterMicros);
       }
       if (f == "kill") actions.emplace_back(at, [&program] { program.End(); });
       if (f == "close its window") actions.emplace_back(at, [&program] { program.CloseControllerWindow(); });
-      if (f == "close the room") actions.emplace_back(at, [&desk] { desk.desktop.CloseDocument("lobby"); });
+      if (f == "close the room") actions.emplace_back(at, [&desk] { desk.desktop.client.CloseDocument("lobby"); });
     }
     desk.Script(c.stepsAt, actions);
     EXPECT_EQ(desk.Enter("/two"), c.events) << c.what;
     EXPECT_GE(desk.held, c.heldMs) << c.what;
     EXPECT_LE(desk.held, c.heldAtMostMs) << c.what;
-    if (desk.desktop.TopChatRoom() != 0) {
+    if (desk.desktop.client.TopChatRoom() != 0) {
       EXPECT_EQ(desk.Sent(), c.replied ? kReplyTwo : "/two") << c.what;
     }
     // Whatever our program does afterwards with a report the client gave
@@ -162,9 +90,9 @@ TEST(EnginePaths, EachWayOurProgramTakesAReport) {
     desk.events.clear();
     desk.desktop.DoEvents();
     EXPECT_EQ(desk.events, c.afterwards) << c.what;
-    EXPECT_EQ(desk.First().app->ColourCount() == 2, c.handled) << c.what;
+    EXPECT_EQ(desk.App().ColourCount() == 2, c.handled) << c.what;
     if (desk.Box() != 0) {
-      EXPECT_EQ(desk.desktop.Text(desk.Box()), "") << c.what;
+      EXPECT_EQ(desk.desktop.windows.Text(desk.Box()), "") << c.what;
     }
   }
 }
@@ -181,7 +109,7 @@ TEST(EnginePaths, AFrozenProgramCostsOneWaitThenNone) {
   EXPECT_EQ(desk.held, 2000);
   const Events skipped = {"enter", "not reported: frozen", "box had the Enter"};
   for (const double stoppedMs : {2000.0, 5000.0, 60000.0}) {
-    desk.desktop.Pass(desk.desktop.NowMicros() + static_cast<std::int64_t>(stoppedMs * 1000) - 2'000'000);
+    desk.desktop.clock.Pass(desk.desktop.clock.Micros() + static_cast<std::int64_t>(stoppedMs * 1000) - 2'000'000);
     EXPECT_EQ(desk.Enter("/two"), skipped) << stoppedMs;
     EXPECT_EQ(desk.held, 0) << stoppedMs;
     EXPECT_EQ(desk.Sent(), "/two") << stoppedMs;
@@ -190,7 +118,7 @@ TEST(EnginePaths, AFrozenProgramCostsOneWaitThenNone) {
   desk.events.clear();
   desk.desktop.DoEvents();
   EXPECT_EQ(desk.events, Events{"thawed"}) << "the report it was late for is withdrawn; its token comes back";
-  EXPECT_EQ(desk.Enter("/two"), kTaken);
+  EXPECT_EQ(desk.Enter("/two"), kReportTaken);
   EXPECT_EQ(desk.Sent(), kReplyTwo);
 }
 
@@ -207,7 +135,7 @@ TEST(EnginePaths, AThawedProgramIsWaitedForAsBefore) {
   desk.Enter("/five");
   for (int spell = 0; spell < 3; ++spell) {
     desk.Script({300});  // takes the report 300 ms late
-    EXPECT_EQ(desk.Enter("/two"), kTaken) << spell;
+    EXPECT_EQ(desk.Enter("/two"), kReportTaken) << spell;
     EXPECT_EQ(desk.held, 300) << spell;
     EXPECT_EQ(desk.Sent(), kReplyTwo) << spell;
     desk.Enter("/five");
@@ -233,7 +161,7 @@ TEST(EnginePaths, TheReportsOfOneEnterShareTheirTime) {
 TEST(EnginePaths, ReadingTheMessageBoxDoesNotCount) {
   {
     Desk desk;
-    desk.First().toolkit.whileMessageShown = [&desk] { desk.desktop.Pass(desk.desktop.NowMicros() + 9'000'000); };
+    desk.First().toolkit.whileMessageShown = [&desk] { desk.desktop.clock.Pass(desk.desktop.clock.Micros() + 9'000'000); };
     desk.Script({0, 0, 4000});  // the claim, the answer, then the message box after 4 s
     EXPECT_EQ(desk.Enter("/help"), (Events{"enter", "report", "taken", "message box shown", "message box closed",
                                           "write", "write", "done", "box had the Enter"}));
@@ -245,14 +173,14 @@ TEST(EnginePaths, ReadingTheMessageBoxDoesNotCount) {
     double closed = 0;
     desk.First().toolkit.whileMessageShown = [&] {
       program.Stop();
-      desk.desktop.Pass(desk.desktop.NowMicros() + 6'000'000);
+      desk.desktop.clock.Pass(desk.desktop.clock.Micros() + 6'000'000);
       closed = desk.NowMs();
     };
-    const std::size_t lines = desk.desktop.Received().size();
+    const std::size_t lines = desk.desktop.client.Received().size();
     EXPECT_EQ(desk.Enter("/help"), (Events{"enter", "report", "taken", "message box shown", "message box closed",
                                           "given up: frozen", "box emptied", "box had the Enter"}));
     EXPECT_LE(desk.NowMs() - closed, kPollMs);
-    EXPECT_EQ(desk.desktop.Received().size(), lines) << "nothing sent";
+    EXPECT_EQ(desk.desktop.client.Received().size(), lines) << "nothing sent";
   }
 }
 
@@ -276,12 +204,12 @@ TEST(EnginePaths, AMessageBoxTheClientRefusedIsOurOwn) {
 TEST(EnginePaths, TheLongestLineFadedIs1024Characters) {
   Desk desk;
   desk.Enter("/auto on");
-  const autofade::Swatches colours = schedule::SwatchesOf(*desk.First().app);
+  const autofade::Swatches colours = desk.App().Swatches();
   for (const std::size_t length : {1023, 1024, 1025}) {
     const std::string line(length, 'x');
     const Events events = desk.Enter(line);
     if (length <= 1024) {
-      EXPECT_EQ(desk.Sent(), schedule::FadedLine(colours, line)) << length;
+      EXPECT_EQ(desk.Sent(), FadedLine(colours, line)) << length;
     } else {
       EXPECT_EQ(events, (Events{"enter", "too long", "box had the Enter"}));
       EXPECT_EQ(desk.Sent(), line);
@@ -294,10 +222,10 @@ TEST(EnginePaths, TheLongestLineFadedIs1024Characters) {
 // reports "/two" within that report, and the room gets the reply once.
 TEST(EnginePaths, AReportWithinAReport) {
   Desk desk;
-  const std::size_t lines = desk.desktop.Received().size();
+  const std::size_t lines = desk.desktop.client.Received().size();
   EXPECT_EQ(desk.Enter("/nest"), (Events{"enter", "report", "taken", "write", "enter", "report", "taken", "write",
                                         "write", "done", "box had the Enter", "done", "box had the Enter"}));
-  ASSERT_EQ(desk.desktop.Received().size(), lines + 1);
+  ASSERT_EQ(desk.desktop.client.Received().size(), lines + 1);
   EXPECT_EQ(desk.Sent(), kReplyTwo);
 }
 
@@ -308,9 +236,9 @@ TEST(EnginePaths, ANewBoxWithTheHandleOfOneGone) {
   Desk desk;
   desk.Enter("/auto on");
   const platform::Hwnd old = desk.Box();
-  desk.desktop.CloseDocument("lobby");
-  desk.desktop.ReuseHandle(old);
-  desk.desktop.OpenRoom("games");
+  desk.desktop.client.CloseDocument("lobby");
+  desk.desktop.windows.ReuseHandle(old);
+  desk.desktop.client.OpenRoom("games");
   ASSERT_EQ(desk.Box(), old);
   EXPECT_EQ(desk.Enter("unwatched"), Events{}) << "our subclass is not on the new window";
   desk.events.clear();
@@ -320,8 +248,8 @@ TEST(EnginePaths, ANewBoxWithTheHandleOfOneGone) {
   EXPECT_EQ(desk.Sent(), kReplyTwo);
   desk.Enter("/auto on");
   desk.Enter("plain");
-  EXPECT_EQ(desk.Sent(), schedule::FadedLine(schedule::SwatchesOf(*desk.First().app), "plain"));
-  EXPECT_EQ(desk.desktop.KeysToGoneBoxes(), 0);
+  EXPECT_EQ(desk.Sent(), FadedLine(desk.App().Swatches(), "plain"));
+  EXPECT_EQ(desk.desktop.client.KeysToGoneBoxes(), 0);
 }
 
 // An old and a new program of ours on one box, each with its own
@@ -330,10 +258,10 @@ TEST(EnginePaths, ANewBoxWithTheHandleOfOneGone) {
 // killed, is served nothing more, and started again it is watched anew.
 TEST(EnginePaths, AnOldAndANewProgramOnOneBox) {
   Desk desk;
-  schedule::Ours& old = desk.First();
+  Ours& old = desk.First();
   desk.Enter("/auto on");
-  old.app->RandomColours();
-  schedule::Ours& young = desk.Start(desk.desktop.StartProgram());
+  old.app.RandomColours();
+  Ours& young = desk.Start(desk.desktop.StartProgram());
   ASSERT_NE(young.program.ControllerWindow(), old.program.ControllerWindow());
   ASSERT_NE(young.program.Process(), old.program.Process());
   old.program.Stop();
@@ -341,11 +269,11 @@ TEST(EnginePaths, AnOldAndANewProgramOnOneBox) {
   EXPECT_EQ(desk.Sent(), sim::Utf8ToCp1252(ui::ReplyLine("auto vulse on")));
   EXPECT_EQ(desk.Enter("plain"), (Events{"enter", "faded in place", "left alone", "box had the Enter",
                                         "faded posted"}));
-  EXPECT_EQ(desk.Sent(), schedule::FadedLine(schedule::SwatchesOf(*young.app), "plain"));
+  EXPECT_EQ(desk.Sent(), FadedLine(young.app.Swatches(), "plain"));
   old.program.End();
   EXPECT_EQ(desk.Enter("plain"), (Events{"enter", "owner gone", "faded in place", "box had the Enter",
                                         "faded posted"}));
-  schedule::Ours& again = desk.Start(desk.desktop.StartProgram());
+  Ours& again = desk.Start(desk.desktop.StartProgram());
   young.program.End();
   desk.Enter("/two");
   EXPECT_EQ(desk.Sent(), kReplyTwo) << "the program started again answers";
@@ -361,18 +289,18 @@ TEST(EnginePaths, AnOldWordThatCameLateChangesNothing) {
   older.fill({200, 0, 0});
   newer.fill({0, 0, 200});
   desk.First().program.lateTells = 1;
-  desk.First().app->SubClass1().FadesInPlace(older);  // reaches the client late
-  desk.First().app->SubClass1().FadesInPlace(newer);  // reaches it first
+  desk.App().SubClass1().FadesInPlace(older);  // reaches the client late
+  desk.App().SubClass1().FadesInPlace(newer);  // reaches it first
   desk.Enter("plain");
-  EXPECT_EQ(desk.Sent(), schedule::FadedLine(newer, "plain"));
+  EXPECT_EQ(desk.Sent(), FadedLine(newer, "plain"));
 }
 
 // Until our program has said what it wants of a box, every Enter there is
 // reported to it, commands and all; where its auto-fade is on, its own
 // handler fades the line, in its own swatches.
 TEST(EnginePaths, UntilOurProgramHasSaidEveryEnterIsReported) {
-  Desk desk(1000);  // the client takes none of its words in time
-  desk.First().app->RandomColours();
+  Desk desk({.lateWords = 1000});  // the client takes none of its words in time
+  desk.App().RandomColours();
   const Events reported = {"enter", "state untrusted", "report", "taken", "done", "box had the Enter"};
   const Events answered = {"enter", "state untrusted", "report", "taken", "write", "write", "done",
                            "box had the Enter"};
@@ -384,7 +312,7 @@ TEST(EnginePaths, UntilOurProgramHasSaidEveryEnterIsReported) {
       {"hello", reported, "hello"},
       {"/two", answered, kReplyTwo},
       {"/auto on", answered, sim::Utf8ToCp1252(ui::ReplyLine("auto vulse on"))},
-      {"hello", answered, schedule::FadedLine(schedule::SwatchesOf(*desk.First().app), "hello")},
+      {"hello", answered, FadedLine(desk.App().Swatches(), "hello")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(desk.Enter(c.line), c.events) << c.line;
@@ -400,10 +328,10 @@ TEST(EnginePaths, NoWordOfALineFadedInABoxThatIsGone) {
   sim::SimProgram& untold = desk.desktop.StartProgram();
   untold.lateTells = 1000;  // the client takes none of its words in time
   desk.Start(untold);
-  schedule::Ours& fader = desk.Start(desk.desktop.StartProgram());
+  Ours& fader = desk.Start(desk.desktop.StartProgram());
   desk.Enter("/auto on");
-  ASSERT_EQ(fader.app->SubClass1().Target(), desk.Box());
-  desk.Script({}, {{0, [&desk] { desk.desktop.CloseDocument("lobby"); }}});
+  ASSERT_EQ(fader.app.SubClass1().Target(), desk.Box());
+  desk.Script({}, {{0, [&desk] { desk.desktop.client.CloseDocument("lobby"); }}});
   EXPECT_EQ(desk.Enter("hello"), (Events{"enter", "faded in place", "state untrusted", "report", "taken", "done",
                                         "box gone"}));
 }
@@ -416,7 +344,7 @@ TEST(EnginePaths, WithAutoFadeOnACommandIsAnsweredThatTheClientCannotRead) {
   const std::string name(1100, 'n');
   desk.Enter("/save " + name);
   EXPECT_EQ(desk.Sent(), sim::Utf8ToCp1252(ui::ReplyLine("custom vulse saved: " + name))) << "longer than 1024";
-  desk.desktop.failedReads = 1;
+  desk.desktop.client.failedReads = 1;
   EXPECT_EQ(desk.Enter("/two"), (Events{"enter", "report", "taken", "write", "write", "done", "box had the Enter"}));
   EXPECT_EQ(desk.Sent(), kReplyTwo) << "unreadable";
 }
@@ -426,25 +354,25 @@ TEST(EnginePaths, WithAutoFadeOnACommandIsAnsweredThatTheClientCannotRead) {
 // older one lives on and keeps sending it words.
 TEST(EnginePaths, AProgramKilledDuringItsReportIsGivenUpBesideAnother) {
   Desk desk;
-  schedule::Ours& older = desk.First();
-  schedule::Ours& newer = desk.Start(desk.desktop.StartProgram());
+  Ours& older = desk.First();
+  Ours& newer = desk.Start(desk.desktop.StartProgram());
   // The newer claims and answers, then its handlers hang until it is killed
   // at 1000 ms; the older takes its turn at once.
   int newerSteps = 0;
-  const std::int64_t start = desk.desktop.NowMicros();
-  desk.desktop.meanwhile = [&](const sim::SimDesktop::Pause& pause) {
+  const std::int64_t start = desk.desktop.clock.Micros();
+  desk.desktop.meanwhile = [&](const sim::Pause& pause) {
     const std::int64_t killAt = start + 1'000'000;
     if (pause.program == &newer.program) {
       if (newerSteps < 2 && newer.program.Step()) return void(++newerSteps);
-      if (desk.desktop.NowMicros() >= killAt) return newer.program.End();
+      if (desk.desktop.clock.Micros() >= killAt) return newer.program.End();
       // Meanwhile the older program goes on with its words to the client.
-      older.app->RandomColours();
-      return desk.desktop.Pass(std::min(pause.deadline, killAt));
+      older.app.RandomColours();
+      return desk.desktop.clock.Pass(std::min(pause.deadline, killAt));
     }
-    if (!pause.program->Step()) desk.desktop.Pass(pause.deadline);
+    if (!pause.program->Step()) desk.desktop.clock.Pass(pause.deadline);
   };
   double givenUpAt = -1;
-  desk.desktop.trace = [&](const std::string& event) {
+  desk.desktop.client.trace = [&](const std::string& event) {
     desk.events.push_back(event);
     if (event == "given up" && givenUpAt < 0) givenUpAt = desk.NowMs();
   };
@@ -459,7 +387,7 @@ TEST(EnginePaths, AProgramKilledDuringItsReportIsGivenUpBesideAnother) {
 // next look: from then on the client needs no report of an ordinary line,
 // and a line goes at once while our program is stopped.
 TEST(EnginePaths, AWordTheClientDidNotTakeIsToldAgain) {
-  Desk desk(2);  // the first word, and the one right after it
+  Desk desk({.lateWords = 2});  // the first word, and the one right after it
   desk.desktop.Wait(11);
   desk.First().program.Stop();
   EXPECT_EQ(desk.Enter("plain"), (Events{"enter", "box had the Enter"}));
@@ -473,17 +401,17 @@ TEST(EnginePaths, WithNoRoomOnTopAutoFadeGoesOff) {
   Desk desk;
   desk.Enter("/auto on");
   const platform::Hwnd box = desk.Box();
-  desk.desktop.OpenDocument("mail", {platform::client_class::kRichText});
+  desk.desktop.client.OpenDocument("mail", {platform::client_class::kRichText});
   for (const std::uint64_t guess : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{box}, ~std::uint64_t{0}}) {
-    desk.desktop.StrangerPostsFaded(guess);
+    desk.desktop.strangers.PostsFaded(desk.desktop.FirstProgram(), guess);
   }
   desk.desktop.DoEvents();
-  EXPECT_EQ(desk.First().app->SubClass1().Target(), box) << "a stranger's notice";
-  desk.desktop.SetText(box, "in the room");
-  desk.desktop.SendMessageA(box, platform::kWmChar, platform::kEnterChar, 0);
+  EXPECT_EQ(desk.App().SubClass1().Target(), box) << "a stranger's notice";
+  desk.desktop.windows.SetText(box, "in the room");
+  desk.desktop.FirstProgram().SendMessageA(box, platform::kWmChar, ascii::kEnterChar, 0);
   desk.desktop.DoEvents();
-  EXPECT_EQ(desk.First().app->SubClass1().Target(), 0U);
-  desk.desktop.BringDocumentToTop("lobby");
+  EXPECT_EQ(desk.App().SubClass1().Target(), 0U);
+  desk.desktop.client.BringDocumentToTop("lobby");
   desk.Enter("as typed");
   EXPECT_EQ(desk.Sent(), "as typed");
 }
@@ -508,13 +436,13 @@ TEST(EnginePaths, AStrangerWithOurOldControllerHandleHearsNothing) {
   sim::SimProgram& program = desk.First().program;
   const platform::Hwnd old = program.ControllerWindow();
   program.CloseControllerWindow();
-  desk.desktop.ReuseHandle(old);
-  ASSERT_EQ(desk.desktop.StrangerWindow(enter::kControllerClass), old);
+  desk.desktop.windows.ReuseHandle(old);
+  ASSERT_EQ(desk.desktop.strangers.Window(sim::kControllerClass), old);
   EXPECT_EQ(desk.Enter("/two"), (Events{"enter", "left alone", "controller gone", "box had the Enter"}));
   EXPECT_EQ(desk.Sent(), "/two");
   EXPECT_EQ(desk.held, 0);
   desk.Enter("plain");
-  EXPECT_EQ(desk.desktop.SentToStrangers(), 0);
+  EXPECT_EQ(desk.desktop.strangers.reached, 0);
   desk.desktop.Wait(11);
   EXPECT_NE(program.ControllerWindow(), old);
   desk.Enter("/two");
@@ -533,7 +461,7 @@ TEST(EnginePaths, AStrangersWatchesForOurStoppedProgramCostOneWait) {
   std::vector<double> held;
   for (int i = 0; i < 6; ++i) {
     const double start = desk.NowMs();
-    desk.desktop.StrangerWatch(desk.Box(), program.ControllerWindow(), 0x5EED + i);
+    desk.desktop.strangers.Watch(desk.Box(), program.ControllerWindow(), 0x5EED + i);
     held.push_back(desk.NowMs() - start);
   }
   EXPECT_EQ(held, (std::vector<double>{2000, 0, 0, 0, 0, 0}));
@@ -556,7 +484,7 @@ TEST(EnginePaths, WhileTheClientWaitsOnOurProgramItAsksItNothingElse) {
   Events stranger;
   desk.Script({1500}, {{100, [&] {
                           const std::size_t before = desk.events.size();
-                          desk.desktop.StrangerWatch(desk.Box(), program.ControllerWindow(), 0x5EED);
+                          desk.desktop.strangers.Watch(desk.Box(), program.ControllerWindow(), 0x5EED);
                           stranger.assign(desk.events.begin() + static_cast<std::ptrdiff_t>(before), desk.events.end());
                         }}});
   EXPECT_EQ(desk.Enter("/two"), (Events{"enter", "report", "watch refused: asked already", "taken", "write", "write",
@@ -574,13 +502,13 @@ TEST(EnginePaths, AHookThatComesToABoxAsksWhetherItIsStillWatched) {
   Desk desk;
   desk.Enter("/auto on");
   const platform::Hwnd lobby = desk.Box();
-  desk.desktop.OpenRoom("games");
+  desk.desktop.client.OpenRoom("games");
   desk.desktop.Wait(11);
-  ASSERT_NE(desk.First().app->SubClass2().Target(), lobby);
-  desk.desktop.AddOnPutsBackWhatItFound(lobby);
-  desk.desktop.CloseDocument("games");
+  ASSERT_NE(desk.App().SubClass2().Target(), lobby);
+  desk.desktop.client.AddOnPutsBackWhatItFound(lobby);
+  desk.desktop.client.CloseDocument("games");
   desk.desktop.Wait(11);
-  ASSERT_EQ(desk.First().app->SubClass2().Target(), lobby);
+  ASSERT_EQ(desk.App().SubClass2().Target(), lobby);
   desk.Enter("/two");
   EXPECT_EQ(desk.Sent(), kReplyTwo);
 }

@@ -14,15 +14,10 @@
 #pragma once
 
 #include "fade/auto_fade.h"
-#include "enter/protocol.h"
-#include "fade/colour.h"
-#include "hooks/program.h"
-#include "platform/sim/cp1252.h"
-#include "platform/sim/sim_desktop.h"
-#include "platform/sim/sim_toolkit.h"
-#include "test-store/memory_store.h"
+#include "memory-desktop/desk.h"
+#include "sim/cp1252.h"
+#include "text/ascii.h"
 #include "ui/announcement.h"
-#include "ui/vulse.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,82 +31,25 @@
 namespace vulser::schedule {
 
 using platform::Hwnd;
-using Pause = sim::SimDesktop::Pause;
-using WaitKind = sim::SimDesktop::WaitKind;
+using Pause = sim::Pause;
+using WaitKind = sim::WaitKind;
 
-// The design's limits on how long the client waits on us, in milliseconds,
-// and the longest line the client fades: the tests' own numbers, so that a
-// changed constant in the engine fails them.
-inline constexpr double kTakeLimitMs = 2000;     // to take the reports of one Enter, in all
-inline constexpr double kConfirmLimitMs = 2000;  // for our program to confirm a watch
-inline constexpr double kReportLimitMs = 5000;   // for a taken report's handlers
-inline constexpr double kPollMs = 100;          // between two looks at the program meanwhile
-inline constexpr double kHungAfterMs = 5000;    // Windows takes a program that took nothing so long for hung
-inline constexpr std::size_t kLongestFaded = 1024;
-
-inline autofade::Swatches SwatchesOf(ui::Vulse& app) {
-  autofade::Swatches swatches;
-  for (int k = 1; k <= 5; ++k) swatches[k - 1] = ColourToRgb(app.SwatchColour(k));
-  return swatches;
-}
-
-// The line, as the client's box holds it, faded over the swatches.
-inline std::string FadedLine(const autofade::Swatches& swatches, const std::string& typed) {
-  const std::string utf8 = sim::Cp1252ToUtf8(typed);
-  std::string out(autofade::FadedBytes(utf8), '\0');
-  autofade::FadeLineInto(swatches, utf8, out.data());
-  return sim::Utf8ToCp1252(out);
-}
-
-// One program of ours with its toolbar and the toolbar's real handlers,
-// and a hook of its own that, on "/nest", writes "/two" into the box and
-// sends it with an Enter from inside its handler: the client reports that
-// command while it waits on the report of "/nest".
-struct Ours {
-  Ours(sim::SimDesktop& desktop, sim::SimProgram& p, teststore::MemoryStore& store)
-      : program(p), toolkit(desktop, p) {
-    assembled = std::make_unique<hooks::Program>(ui::ServicesOf(p, desktop, p, toolkit, store));
-    app = &assembled->App();
-    nest = p.CreateHook("nest");
-    nest->ActsOnCommandsOnly();
-    nest->OnMessage = [this] { Nest(); };
-  }
-  Hwnd TopBox() { return app->Chat().FindChatInputBox(app->Chat().FindChatRoom()); }
-  // The nesting hook follows the user, as the toolbar's own timer does for
-  // its command hook.
-  void Look() {
-    if (program.Running()) nest->Attach(TopBox());
-  }
-  void Nest() {
-    const Hwnd box = TopBox();
-    if (app->Chat().GetBoxText(box) != "/nest") return;
-    app->Chat().SetBoxText(box, "/two");
-    program.SendMessageA(box, platform::kWmChar, platform::kEnterChar, 0);
-  }
-  bool Live() const { return !program.Ended(); }
-
-  sim::SimProgram& program;
-  sim::SimToolkit toolkit;
-  std::unique_ptr<hooks::Program> assembled;
-  ui::Vulse* app = nullptr;
-  std::unique_ptr<platform::MessageHook> nest;
-};
+using namespace vulser::desk;
 
 class World {
  public:
   explicit World(std::uint32_t seed) : seed_(seed), random_(seed) {
-    desktop_.StartClient();
-    desktop_.OpenRoom("lobby");
-    desktop_.trace = [this](const std::string& event) { OnTrace(event); };
-    desktop_.waited = [this](const sim::SimDesktop::Waited& w) { OnWaited(w); };
+    desktop_.client.trace = [this](const std::string& event) { OnTrace(event); };
+    desktop_.waited = [this](const sim::Waited& w) { OnWaited(w); };
     desktop_.meanwhile = [this](const Pause& pause) { Meanwhile(pause); };
-    Start(desktop_.Program());
+    Start(desktop_.FirstProgram());
   }
+  // Its callbacks go before what they use.
   ~World() {
     desktop_.meanwhile = nullptr;
-    desktop_.trace = nullptr;
     desktop_.waited = nullptr;
-    ours_.clear();
+    desktop_.client.trace = nullptr;
+    desk_.ours.clear();
   }
 
   // Top-level moves, each followed by the checks, every 40th a healing;
@@ -124,10 +62,10 @@ class World {
       } else {
         Move();
       }
-      if (failure_.empty() && desktop_.KeysToGoneBoxes() != 0) Fail("a key reached a box that was gone");
-      if (failure_.empty() && desktop_.ClientSpins() != 0) Fail("the client's thread spun on a program that ended");
-      if (failure_.empty() && desktop_.SentToStrangers() != 0) Fail("the client sent a stranger's window something");
-      for (const auto& o : ours_) {
+      if (failure_.empty() && desktop_.client.KeysToGoneBoxes() != 0) Fail("a key reached a box that was gone");
+      if (failure_.empty() && desktop_.client.Spins() != 0) Fail("the client's thread spun on a program that ended");
+      if (failure_.empty() && desktop_.strangers.reached != 0) Fail("the client sent a stranger's window something");
+      for (const auto& o : desk_.ours) {
         if (failure_.empty() && o->program.lateClaimsGranted != 0) Fail("a claim was granted after the client gave up");
       }
     }
@@ -152,7 +90,7 @@ class World {
 
   std::uint32_t Pick(std::uint32_t n) { return n == 0 ? 0 : static_cast<std::uint32_t>(random_() % n); }
   bool Chance(int percent) { return Pick(100) < static_cast<std::uint32_t>(percent); }
-  double NowMs() const { return static_cast<double>(desktop_.NowMicros()) / 1000.0; }
+  double NowMs() const { return static_cast<double>(desktop_.clock.Micros()) / 1000.0; }
 
   void Fail(const std::string& what) {
     if (!failure_.empty()) return;
@@ -171,22 +109,22 @@ class World {
   // ------------------------------------------------------------ our programs
 
   Ours& Start(sim::SimProgram& program) {
-    ours_.push_back(std::make_unique<Ours>(desktop_, program, store_));
-    Ours& o = *ours_.back();
-    program.told = [this](Hwnd box, std::uint64_t, const enter::BoxState& state, bool) {
+    desk_.ours.push_back(std::make_unique<Ours>(desktop_, program, desk_.store));
+    Ours& o = *desk_.ours.back();
+    program.onWord = [this](Hwnd box, std::uint64_t, const enter::BoxState& state, bool) {
       if ((state.wants & enter::kFadeInPlace) == 0) return;
       auto& told = told_[box];
       if (std::find(told.begin(), told.end(), state.swatches) == told.end()) told.push_back(state.swatches);
     };
     o.toolkit.whileMessageShown = [this, &o] { Reading(o); };
     Note("program " + std::to_string(program.Process()) + " starts");
-    o.app->Start();
+    o.app.Start();
     o.Look();
     return o;
   }
   std::vector<Ours*> Live() {
     std::vector<Ours*> live;
-    for (const auto& o : ours_) {
+    for (const auto& o : desk_.ours) {
       if (o->Live()) live.push_back(o.get());
     }
     return live;
@@ -273,13 +211,13 @@ class World {
   }
 
   int ThawsHeard(std::uint32_t process) const {
-    for (const auto& o : ours_) {
+    for (const auto& o : desk_.ours) {
       if (o->program.Process() == process) return o->program.thawsHeard;
     }
     return 0;
   }
 
-  void OnWaited(const sim::SimDesktop::Waited& w) {
+  void OnWaited(const sim::Waited& w) {
     lastWaited_ = w.process;
     if (w.kind == WaitKind::kConfirm) {
       ++seen["confirm"];
@@ -312,10 +250,10 @@ class World {
   }
 
   void PassUpTo(std::int64_t deadline) {
-    const std::int64_t left = deadline - desktop_.NowMicros();
+    const std::int64_t left = deadline - desktop_.clock.Micros();
     if (left <= 0) return;
     const std::int64_t some = std::int64_t{1 + Pick(Chance(50) ? 60 : 1500)} * 1000;
-    desktop_.Pass(desktop_.NowMicros() + std::min(left, Chance(30) ? left : some));
+    desktop_.clock.Pass(desktop_.clock.Micros() + std::min(left, Chance(30) ? left : some));
   }
 
   // One move while the client's thread waits on the program.
@@ -323,10 +261,10 @@ class World {
     sim::SimProgram& p = *pause.program;
     if (++moves_ > 100000) {
       Fail("the client's thread never got free");
-      return desktop_.Pass(pause.deadline);
+      return desktop_.clock.Pass(pause.deadline);
     }
     if (healing_) {
-      if (!p.Step()) desktop_.Pass(pause.deadline);
+      if (!p.Step()) desktop_.clock.Pass(pause.deadline);
       return;
     }
     const std::uint32_t roll = Pick(100);
@@ -381,7 +319,7 @@ class World {
         if (other != nullptr) ContinueOne(other->program);
         return;
       default:
-        if (Chance(30)) desktop_.AddOnPutsBackWhatItFound(typingBox_);
+        if (Chance(30)) desktop_.client.AddOnPutsBackWhatItFound(typingBox_);
         return;
     }
   }
@@ -409,7 +347,7 @@ class World {
           break;
       }
     }
-    desktop_.Pass(desktop_.NowMicros() + std::int64_t{Pick(9000)} * 1000);
+    desktop_.clock.Pass(desktop_.clock.Micros() + std::int64_t{Pick(9000)} * 1000);
   }
 
   // ------------------------------------------------------------ top-level moves
@@ -444,8 +382,8 @@ class World {
       // The window system may give the new controller window the handle of
       // one that a leaving program of ours closed.
       for (Ours* o : Live()) {
-        if (!desktop_.IsWindow(o->program.ControllerWindow()) && Chance(50)) {
-          desktop_.ReuseHandle(o->program.ControllerWindow());
+        if (!desktop_.windows.IsWindow(o->program.ControllerWindow()) && Chance(50)) {
+          desktop_.windows.ReuseHandle(o->program.ControllerWindow());
           ++seen["controller handle reused"];
           break;
         }
@@ -463,7 +401,7 @@ class World {
     if (roll < 88) return Stranger();
     if (roll < 90) {
       Note("an add-on puts back what it found");
-      desktop_.AddOnPutsBackWhatItFound(desktop_.InputBoxOf(desktop_.TopChatRoom()));
+      desktop_.client.AddOnPutsBackWhatItFound(desktop_.client.InputBoxOf(desktop_.client.TopChatRoom()));
       return;
     }
     // A call of the window system in the client fails, or our program's
@@ -472,19 +410,19 @@ class World {
     Note("fault " + std::to_string(fault));
     switch (fault) {
       case 6:
-        desktop_.failedOpens = 1;
+        desktop_.client.failedOpens = 1;
         break;
       case 0:
-        desktop_.failedDraws = 1;
+        desktop_.client.failedDraws = 1;
         break;
       case 1:
-        desktop_.failedReads = 1;
+        desktop_.client.failedReads = 1;
         break;
       case 2:
-        desktop_.failedBlocks = 1;
+        desktop_.client.failedBlocks = 1;
         break;
       case 3:
-        desktop_.failedSubclasses = 1;
+        desktop_.client.failedSubclasses = 1;
         break;
       case 4:
         if (some != nullptr) some->program.lostClaims = 1;
@@ -501,33 +439,33 @@ class World {
     // gone before: never while the client's thread waits, since only that
     // thread makes the client's windows.
     if (lastClosedBox_ != 0 && Chance(50)) {
-      desktop_.ReuseHandle(lastClosedBox_);
+      desktop_.windows.ReuseHandle(lastClosedBox_);
       ++seen["handle reused"];
     }
-    desktop_.OpenRoom(name);
+    desktop_.client.OpenRoom(name);
     lastClosedBox_ = 0;
     Note("room " + name + " opens");
   }
 
   void CloseRoom(const std::string& name) {
-    const Hwnd doc = desktop_.Document(name);
+    const Hwnd doc = desktop_.client.Document(name);
     if (doc == 0) return;
-    lastClosedBox_ = desktop_.InputBoxOf(doc);
-    desktop_.CloseDocument(name);
+    lastClosedBox_ = desktop_.client.InputBoxOf(doc);
+    desktop_.client.CloseDocument(name);
     ++seen["room closed"];
     Note("room " + name + " closes");
   }
 
   std::string NameOf(Hwnd doc) const {
     for (const char* name : {"lobby", "games"}) {
-      if (desktop_.Document(name) == doc) return name;
+      if (desktop_.client.Document(name) == doc) return name;
     }
     return "";
   }
 
   void Stranger() {
-    const Hwnd room = desktop_.TopChatRoom();
-    const Hwnd box = desktop_.InputBoxOf(room);
+    const Hwnd room = desktop_.client.TopChatRoom();
+    const Hwnd box = desktop_.client.InputBoxOf(room);
     Ours* o = AnyLive();
     const Hwnd ours = o != nullptr ? o->program.ControllerWindow() : 0;
     ++seen["stranger"];
@@ -537,72 +475,74 @@ class World {
       case 9:
         // A window of its own takes the handle of a controller window of
         // ours that is gone, where the window system gives it.
-        if (lastClosedController_ != 0 && !desktop_.IsWindow(lastClosedController_)) {
-          desktop_.ReuseHandle(lastClosedController_);
-          if (desktop_.StrangerWindow(enter::kControllerClass) == lastClosedController_) ++seen["stranger has our handle"];
+        if (lastClosedController_ != 0 && !desktop_.windows.IsWindow(lastClosedController_)) {
+          desktop_.windows.ReuseHandle(lastClosedController_);
+          if (desktop_.strangers.Window(sim::kControllerClass) == lastClosedController_) ++seen["stranger has our handle"];
           lastClosedController_ = 0;
         }
         return;
       case 8:
-        return desktop_.StrangerPostsFaded(Pick(2) ? random_() : 0);
+        return desktop_.strangers.PostsFaded(desktop_.FirstProgram(), Pick(2) ? random_() : 0);
       case 7:
-        desktop_.StrangerAsksWatching(box, Pick(2) ? ours : room);
+        desktop_.strangers.AsksWatching(box, Pick(2) ? ours : room);
         return;
       case 0:
-        return desktop_.StrangerUnwatch(box, ours, static_cast<std::uint32_t>(random_()));
+        return desktop_.strangers.Unwatch(box, ours, static_cast<std::uint32_t>(random_()));
       case 1: {
         const auto number = static_cast<std::uint32_t>(random_());
-        desktop_.StrangerWatch(Pick(2) ? box : desktop_.DisplayOf(room), Pick(2) ? ours : box, number);
-        return desktop_.StrangerUnwatch(box, ours, number);
+        desktop_.strangers.Watch(Pick(2) ? box : desktop_.client.DisplayOf(room), Pick(2) ? ours : box, number);
+        return desktop_.strangers.Unwatch(box, ours, number);
       }
       case 2:
-        desktop_.StrangerWrite(random_(), box, "stranger");
+        desktop_.strangers.Write(random_(), box, "stranger");
         return;
       case 3:
-        desktop_.StrangerShowMessage(random_());
+        desktop_.strangers.ShowMessage(random_());
         return;
       case 4: {
         enter::BoxState red{enter::kFadeInPlace, {}};
         red.swatches.fill({255, 0, 0});
-        desktop_.StrangerTell(box, {random_(), random_()}, red);
-        desktop_.StrangerClaim(random_());
+        desktop_.strangers.Tell(box, desktop_.FirstProgram().ControllerWindow(), {random_(), random_()}, red);
+        desktop_.strangers.Claim(random_());
         return;
       }
       case 5:
         // A report made up for our first program, when the client waits on
         // nothing: the program's own thread takes it.
-        if (desktop_.Program().Running() && !desktop_.Program().Busy()) desktop_.StrangerReport(box, random_());
+        if (sim::SimProgram& first = desktop_.FirstProgram(); first.Running() && !first.Busy()) {
+          desktop_.strangers.Report(first, box, random_());
+        }
         return;
       default:
-        return desktop_.SendLastMessage(box);
+        return desktop_.client.SendLastMessage(box);
     }
   }
 
   // The user types a line into the box of the room on top and presses
   // Enter; the longest lines are pasted.
   void TypeLine(const std::string& line, bool paste) {
-    typingRoom_ = NameOf(desktop_.TopChatRoom());
-    typingBox_ = desktop_.InputBoxOf(desktop_.TopChatRoom());
+    typingRoom_ = NameOf(desktop_.client.TopChatRoom());
+    typingBox_ = desktop_.client.InputBoxOf(desktop_.client.TopChatRoom());
     if (typingBox_ == 0) return;
-    if (!desktop_.Text(typingBox_).empty()) {
-      return Fail("the box held \"" + desktop_.Text(typingBox_) + "\" before the user typed");
+    if (!desktop_.windows.Text(typingBox_).empty()) {
+      return Fail("the box held \"" + desktop_.windows.Text(typingBox_) + "\" before the user typed");
     }
     Note("types \"" + line.substr(0, 20) + "\"");
-    const std::size_t before = desktop_.Received().size();
+    const std::size_t before = desktop_.client.Received().size();
     events_.clear();
     if (paste) {
-      desktop_.SetText(typingBox_, line);
-      desktop_.SendMessageA(typingBox_, platform::kWmChar, platform::kEnterChar, 0);
+      desktop_.windows.SetText(typingBox_, line);
+      desktop_.FirstProgram().SendMessageA(typingBox_, platform::kWmChar, ascii::kEnterChar, 0);
     } else {
       for (const unsigned char c : line + "\r") {
-        desktop_.SendMessageA(typingBox_, platform::kWmChar, c, 0);
+        desktop_.FirstProgram().SendMessageA(typingBox_, platform::kWmChar, c, 0);
         desktop_.DoEvents();
       }
     }
     desktop_.DoEvents();
-    const std::vector<std::string> sent(desktop_.Received().begin() + static_cast<std::ptrdiff_t>(before),
-                                        desktop_.Received().end());
-    const bool gone = !desktop_.IsWindow(typingBox_);
+    const std::vector<std::string> sent(desktop_.client.Received().begin() + static_cast<std::ptrdiff_t>(before),
+                                        desktop_.client.Received().end());
+    const bool gone = !desktop_.windows.IsWindow(typingBox_);
     const auto has = [this](const char* e) { return std::find(events_.begin(), events_.end(), e) != events_.end(); };
     const std::string what = "\"" + line.substr(0, 24) + "\"";
     if (sent.size() > 1) return Fail(what + " was sent " + std::to_string(sent.size()) + " times");
@@ -635,7 +575,7 @@ class World {
   // is reported to it instead.
   bool FadedAsTold(const std::string& got, const std::string& typed) {
     std::vector<autofade::Swatches> colours = told_[typingBox_];
-    for (Ours* o : Live()) colours.push_back(SwatchesOf(*o->app));
+    for (Ours* o : Live()) colours.push_back(o->app.Swatches());
     return std::any_of(colours.begin(), colours.end(),
                        [&](const autofade::Swatches& s) { return FadedLine(s, typed) == got; });
   }
@@ -656,24 +596,24 @@ class World {
   void Heal() {
     healing_ = true;
     Note("heal");
-    desktop_.failedDraws = desktop_.failedReads = desktop_.failedBlocks = desktop_.failedSubclasses = 0;
-    desktop_.failedOpens = 0;
+    desktop_.client.failedDraws = desktop_.client.failedReads = desktop_.client.failedBlocks = desktop_.client.failedSubclasses = 0;
+    desktop_.client.failedOpens = 0;
     for (Ours* o : Live()) {
       ContinueOne(o->program);
       o->program.lostClaims = o->program.lateTells = 0;
-      if (!desktop_.IsWindow(o->program.ControllerWindow())) Kill(o->program);
+      if (!desktop_.windows.IsWindow(o->program.ControllerWindow())) Kill(o->program);
     }
     if (Live().empty()) Start(desktop_.StartProgram());
-    if (desktop_.TopChatRoom() == 0) OpenRoom();
+    if (desktop_.client.TopChatRoom() == 0) OpenRoom();
     desktop_.Wait(11);
     for (Ours* o : Live()) o->Look();
-    const Hwnd box = desktop_.InputBoxOf(desktop_.TopChatRoom());
+    const Hwnd box = desktop_.client.InputBoxOf(desktop_.client.TopChatRoom());
     const auto expect = [&](const std::string& line, const std::function<bool(const std::string&)>& good) {
       if (!failure_.empty()) return;
-      if (!desktop_.Text(box).empty()) desktop_.SetText(box, "");
+      if (!desktop_.windows.Text(box).empty()) desktop_.windows.SetText(box, "");
       const double start = NowMs();
       TypeLine(line, false);
-      const std::string got = desktop_.Received().empty() ? "" : desktop_.Received().back();
+      const std::string got = desktop_.client.Received().empty() ? "" : desktop_.client.Received().back();
       if (!good(got)) Fail("healed, \"" + line + "\" became \"" + got.substr(0, 120) + "\"");
       if (NowMs() - start > 1) Fail("healed, \"" + line + "\" held the client");
     };
@@ -682,7 +622,7 @@ class World {
     // In the colours of a program of ours whose auto-fade is on here.
     expect("plain words", [&](const std::string& got) {
       for (Ours* o : Live()) {
-        if (o->app->SubClass1().Target() == box && got == FadedLine(SwatchesOf(*o->app), "plain words")) return true;
+        if (o->app.SubClass1().Target() == box && got == FadedLine(o->app.Swatches(), "plain words")) return true;
       }
       return false;
     });
@@ -693,9 +633,8 @@ class World {
 
   std::uint32_t seed_;
   std::mt19937_64 random_;
-  sim::SimDesktop desktop_;
-  teststore::MemoryStore store_;
-  std::vector<std::unique_ptr<Ours>> ours_;
+  Desk desk_{{.room = true, .toolbar = false}};
+  sim::SimDesktop& desktop_ = desk_.desktop;
   std::map<Hwnd, std::vector<autofade::Swatches>> told_;
   std::map<std::uint32_t, double> stoppedAt_;  // by process
   std::vector<Frame> frames_;

@@ -1,7 +1,7 @@
 #include "fade/fade.h"
 
 #include "fade/fade_engine.h"
-#include "fade/utf8.h"
+#include "text/utf8.h"
 #include "reference_fade.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "vulser-fade/formats.h"
 
 #include "fade/fade.h"
-#include "fade/utf8.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #include "fade/preview.h"
 
-#include "platform/sim/sim_toolkit.h"
+#include "sim/sim_toolkit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,7 @@
+#include "text/ascii.h"
 #include "ui/vulse.h"
 
-#include "platform/sim/sim_desktop.h"
-#include "platform/sim/sim_toolkit.h"
-#include "test-store/memory_store.h"
+#include "memory-desktop/desk.h"
 #include "ui/layout.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +11,13 @@
 namespace vulser {
 namespace {
 
+// The toolbar before it starts, with no chat client yet.
 struct VulseFixture : ::testing::Test {
-  sim::SimDesktop desktop;
-  sim::SimToolkit toolkit{desktop};
-  teststore::MemoryStore store;
-  ui::Vulse app{ui::ServicesOf(desktop, desktop, desktop, toolkit, store)};
+  desk::Desk desk{{.client = false, .start = false}};
+  sim::SimDesktop& desktop = desk.desktop;
+  sim::SimToolkit& toolkit = desk.First().toolkit;
+  teststore::MemoryStore& store = desk.store;
+  ui::Vulse& app = desk.App();
   sim::SimForm& form = *toolkit.LastForm();
 
   // Records the swatch's colour after every change of its sliders.
@@ -35,22 +36,22 @@ struct VulseFixture : ::testing::Test {
 // Alt+F4 or the task list's "End task" close the toolbar as its "x" does,
 // once, however often they are asked while the user's text waits to return.
 TEST_F(VulseFixture, ACloseRequestIsTheX) {
-  desktop.StartClient();
-  const platform::Hwnd box = desktop.InputBoxOf(desktop.OpenRoom("lobby"));
+  desktop.client.Start();
+  const platform::Hwnd box = desktop.client.InputBoxOf(desktop.client.OpenRoom("lobby"));
   app.Start();
-  desktop.SetText(box, "typed");
+  desktop.windows.SetText(box, "typed");
   form.OnCloseRequest();
   form.OnCloseRequest();
-  ASSERT_EQ(desktop.Received().size(), 2U);
-  EXPECT_TRUE(desktop.Received().back().ends_with("tovrek auto-vulser by qex - unload"));
+  ASSERT_EQ(desktop.client.Received().size(), 2U);
+  EXPECT_TRUE(desktop.client.Received().back().ends_with("tovrek auto-vulser by qex - unload"));
   EXPECT_EQ(app.SubClass2().Target(), 0U);
   EXPECT_TRUE(form.Ended());
 }
 
 TEST_F(VulseFixture, CommandHookFollowsTheRoomOnTheTenSecondTick) {
   app.Start();
-  desktop.StartClient();
-  const platform::Hwnd box = desktop.InputBoxOf(desktop.OpenRoom("lobby"));
+  desktop.client.Start();
+  const platform::Hwnd box = desktop.client.InputBoxOf(desktop.client.OpenRoom("lobby"));
   desktop.Wait(9.999);
   EXPECT_EQ(app.SubClass2().Target(), 0U) << "no tick before 10 s";
   desktop.Wait(0.001);
@@ -109,14 +110,14 @@ TEST_F(VulseFixture, ColourCommandsSetTheChecksLikeTheMenu) {
 }
 
 TEST_F(VulseFixture, EnterTakenDuringTheSendPauseSendsTheLineAgain) {
-  desktop.StartClient();
-  desktop.SetText(desktop.InputBoxOf(desktop.OpenRoom("r")), "typed");
+  desktop.client.Start();
+  desktop.windows.SetText(desktop.client.InputBoxOf(desktop.client.OpenRoom("r")), "typed");
   app.Start();
   auto& line = form.TextBoxNamed("Text1");
   line.UserType('x');
-  desktop.At(desktop.Now() + 0.1, [&] { line.UserType(platform::kEnterChar); });
-  line.UserType(platform::kEnterChar);
-  EXPECT_EQ(desktop.Received().size(), 3U) << "load line, then the line twice";
+  desktop.clock.At(desktop.Now() + 0.1, [&] { line.UserType(ascii::kEnterChar); });
+  line.UserType(ascii::kEnterChar);
+  EXPECT_EQ(desktop.client.Received().size(), 3U) << "load line, then the line twice";
   EXPECT_EQ(line.Text(), "");
 }
 

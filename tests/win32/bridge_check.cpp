@@ -4,8 +4,9 @@
 //   win32-bridge-check [CODEPAGE]: with a code page, the ANSI code page
 //   must be that one (Wine takes it from the locale).
 #include "chat/chat_bridge.h"
-#include "platform/win32/win32_windows.h"
+#include "win32/win32_windows.h"
 #include "real-desktop/check.h"
+#include "text/ascii.h"
 
 #include <windows.h>
 
@@ -30,7 +31,7 @@ LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     for (const char* c = text; *c != '\0'; c = CharNextExA(static_cast<WORD>(GetACP()), c, 0)) ++characters;
     return characters;
   }
-  if (message == WM_CHAR && wParam == vulser::platform::kEnterChar) {
+  if (message == WM_CHAR && wParam == vulser::ascii::kEnterChar) {
     char text[4096] = {};
     GetWindowTextA(hwnd, text, sizeof text);
     if (text[0] != '\0') {

@@ -4,8 +4,8 @@
 // what passes between the client and our program on an Enter shows here as
 // a difference. Runs in bin/traced, beside that DLL and copies of our
 // program and the stand-in client. Prints "N passed, N failed".
-#include "platform/win32/toolbar_windows.h"
-#include "platform/win32/win32_windows.h"
+#include "win32/toolbar_windows.h"
+#include "win32/win32_windows.h"
 #include "real-desktop/check.h"
 #include "real-desktop/hook_owner.h"
 #include "real-desktop/processes.h"

@@ -7,10 +7,10 @@
 #include "hook_check.h"
 
 #include "enter/engine.h"
-#include "platform/win32/hook/hook_protocol.h"
-#include "platform/win32/toolbar_windows.h"
-#include "platform/win32/win32_hooks.h"
-#include "platform/win32/win32_windows.h"
+#include "wincommon/wire.h"
+#include "win32/toolbar_windows.h"
+#include "win32/win32_hooks.h"
+#include "win32/win32_windows.h"
 #include "real-desktop/check.h"
 #include "real-desktop/hook_owner.h"
 #include "real-desktop/processes.h"
@@ -58,14 +58,14 @@ DWORD WINAPI AloofThread(void* data) {
 
 // A hook that cannot get in tells why, once, and watches nothing.
 void CheckRefusal() {
-  vulser::win32::Win32HookFactory hooks;
+  vulser::win32::Win32Hooks hooks;
   std::vector<std::string> told;
   hooks.onRefused = [&told](const std::string& why) { told.push_back(why); };
   Aloof aloof{CreateEventW(nullptr, TRUE, FALSE, nullptr), nullptr};
   DWORD threadId = 0;
   HANDLE thread = CreateThread(nullptr, 0, AloofThread, &aloof, 0, &threadId);
   WaitForSingleObject(aloof.made, 30000);
-  auto hook = hooks.CreateHook("SubClass2");
+  auto hook = hooks.Controller().CreateHook("SubClass2");
   for (int i = 0; i < 2; ++i) {
     hook->Attach(reinterpret_cast<vulser::platform::Hwnd>(aloof.window));
     Check(hook->Target() == 0, "a window that never lets the hook in is not watched");
@@ -300,7 +300,7 @@ void CheckSpellings() {
     const DWORD id = GetProcessId(static_cast<HANDLE>(app.Process()));
     const HWND box = RoomBox();
     Check(WaitUntil([&] {
-            const wchar_t* controller = vulser::hookdll::kControllerClassW.data();
+            const wchar_t* controller = vulser::wire::kControllerClass;
             for (HWND c : vulser::real::WindowsOf(id, controller, vulser::real::Among::MessageOnly)) {
               if (Watching(box, c)) return true;
             }

@@ -2,7 +2,7 @@
 // by CommandLineToArgvW and by the C runtime of the program started (this
 // one again, with --child, which answers 0 when they match). Prints
 // "N passed, N failed".
-#include "platform/win32/text.h"
+#include "win32/text.h"
 #include "real-desktop/check.h"
 #include "real-desktop/processes.h"
 

@@ -4,7 +4,7 @@
 // a real keyboard's keys. Prints "N passed, N failed".
 #include "fade/fade.h"
 #include "platform/chat_client_classes.h"
-#include "platform/win32/win32_windows.h"
+#include "win32/win32_windows.h"
 #include "real-desktop/check.h"
 #include "real-desktop/standin_driver.h"
 

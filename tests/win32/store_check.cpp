@@ -2,7 +2,7 @@
 // as classic tools of this platform kept their settings, it reads back
 // exactly, and a name the registry refuses is a quiet failure. Prints
 // "N passed, N failed".
-#include "platform/win32/win32_store.h"
+#include "win32/win32_store.h"
 #include "real-desktop/check.h"
 #include "test-store/registry_store.h"
 

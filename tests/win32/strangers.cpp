@@ -8,10 +8,10 @@
 
 #include "enter/engine.h"
 #include "platform/chat_client_classes.h"
-#include "platform/win32/hook/hook_protocol.h"
-#include "platform/win32/toolbar_windows.h"
-#include "platform/win32/win32_store.h"
-#include "platform/win32/win32_windows.h"
+#include "wincommon/wire.h"
+#include "win32/toolbar_windows.h"
+#include "win32/win32_store.h"
+#include "win32/win32_windows.h"
 #include "real-desktop/check.h"
 #include "real-desktop/hook_owner.h"
 #include "real-desktop/processes.h"
@@ -43,21 +43,21 @@ int StrangerAttach() {
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = vulser::hookdll::kControllerClassW.data();
+  wc.lpszClassName = vulser::wire::kControllerClass;
   RegisterClassW(&wc);
   const HWND controller = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                           wc.hInstance, nullptr);
   const HWND box = RoomBox();
   const HWND service = ServiceOf(box);
   if (controller == nullptr || service == nullptr) return 2;
-  vulser::hookdll::WatchRequest attach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(box), 1};
-  COPYDATASTRUCT request{vulser::hookdll::kWatchData, sizeof attach, &attach};
+  vulser::wire::WatchRequest attach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(box), 1};
+  COPYDATASTRUCT request{vulser::wire::kWatchData, sizeof attach, &attach};
   DWORD_PTR answer = 0;
   if (!SendMessageTimeoutW(service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request), SMTO_NORMAL, 30000, &answer)) {
     return 2;
   }
-  if (answer == static_cast<DWORD_PTR>(vulser::hookdll::kNotOurProgram)) return 3;
-  return answer == static_cast<DWORD_PTR>(vulser::hookdll::kWatching) ? 1 : 0;
+  if (answer == static_cast<DWORD_PTR>(vulser::wire::kNotOurProgram)) return 3;
+  return answer == static_cast<DWORD_PTR>(vulser::wire::kWatching) ? 1 : 0;
 }
 
 // Another program asks the DLL for a message box in the client (with no
@@ -72,9 +72,9 @@ void CheckStrangers(Driver& client) {
   Owner owner = StartOwner("both");
   const HWND service = ServiceOf(RoomBox());
   Check(service != nullptr, "the DLL's service window in the client");
-  vulser::hookdll::MessageRequest request{};
+  vulser::wire::MessageRequest request{};
   lstrcpyW(request.text, L"not from us");
-  COPYDATASTRUCT copy{vulser::hookdll::kShowMessageData, sizeof request, &request};
+  COPYDATASTRUCT copy{vulser::wire::kShowMessageData, sizeof request, &request};
   for (const LPARAM data : {LPARAM{0}, reinterpret_cast<LPARAM>(&copy)}) {
     // Windows may refuse to carry a WM_COPYDATA with no data at all.
     DWORD_PTR answer = 0;
@@ -88,19 +88,19 @@ void CheckStrangers(Driver& client) {
   // detach with, of the box and of another window of the client: refused.
   const HWND display = FindWindowExA(GetParent(RoomBox()), nullptr, vulser::platform::client_class::kRichText, nullptr);
   for (const HWND target : {RoomBox(), display}) {
-    vulser::hookdll::WatchRequest attach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(target),
+    vulser::wire::WatchRequest attach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(target),
                                          0x5EED};
-    COPYDATASTRUCT request{vulser::hookdll::kWatchData, sizeof attach, &attach};
+    COPYDATASTRUCT request{vulser::wire::kWatchData, sizeof attach, &attach};
     DWORD_PTR answer = 0;
     SendMessageTimeoutW(service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request), SMTO_NORMAL, 30000, &answer);
-    Check(answer != static_cast<DWORD_PTR>(vulser::hookdll::kWatching),
+    Check(answer != static_cast<DWORD_PTR>(vulser::wire::kWatching),
           std::string("a stranger's attach in our program's name is refused: ") +
               (target == display ? "the room's display" : "the room's box"));
   }
   for (DWORD number : {0UL, 1UL, 0x12345678UL, 0x5EEDUL}) {
-    vulser::hookdll::WatchRequest detach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(RoomBox()),
+    vulser::wire::WatchRequest detach{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(RoomBox()),
                                       number};
-    COPYDATASTRUCT request{vulser::hookdll::kUnwatchData, sizeof detach, &detach};
+    COPYDATASTRUCT request{vulser::wire::kUnwatchData, sizeof detach, &detach};
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request), SMTO_NORMAL, 30000, &ignored);
   }
@@ -277,7 +277,7 @@ void CheckLastMessagesFromAStranger(Driver& client) {
 // report, its claim, its end, a write and a message box in the client.
 // None of it is taken, and the client and our hooks go on as before.
 void CheckStrangersWords(Driver& client) {
-  using namespace vulser::hookdll;
+  using namespace vulser::wire;
   const auto send = [](HWND to, ULONG_PTR kind, const void* data, DWORD size) {
     COPYDATASTRUCT copy{kind, size, const_cast<void*>(data)};
     DWORD_PTR answer = 0;
@@ -301,7 +301,7 @@ void CheckStrangersWords(Driver& client) {
   int taken = 0;
   for (int i = 0; i < 200; ++i) {
     red.secret = i == 0 ? vulser::enter::Secret{} : vulser::enter::Secret{guess(), guess()};
-    taken += send(service, kTellData, &red, sizeof red) == kToldTaken;
+    taken += send(service, kTellData, &red, sizeof red) == kTellTaken;
   }
   Check(taken == 0, "a stranger's word of what our program wants is refused, " + std::to_string(taken) + " taken");
   Check(client.Type("plain\r", 30) && Newest(client) == "plain", "auto-fade stays off, got " + Newest(client));
@@ -311,7 +311,7 @@ void CheckStrangersWords(Driver& client) {
   taken = 0;
   for (int i = 0; i < 200; ++i) {
     const ReportRequest report{reinterpret_cast<ULONG_PTR>(box), i < 2 ? static_cast<ULONG64>(i) : guess()};
-    taken += send(controller, kReportData, &report, sizeof report) == kTaken;
+    taken += send(controller, kReportData, &report, sizeof report) == kReportTaken;
   }
   Check(taken == 0, "a report our DLL did not send is not taken, " + std::to_string(taken) + " taken");
   Check(BoxText(box) == "/auto on" && client.Received().size() == lines, "nor acted on: box " + BoxText(box));
@@ -413,7 +413,7 @@ void CheckForgedNotices(Driver& client) {
   Owner owner = StartOwner("both");
   const HWND controller = ControllerOf(owner);
   const HWND box = RoomBox();
-  const UINT faded = RegisterWindowMessageW(hookdll::kFadedMessage);
+  const UINT faded = RegisterWindowMessageW(wire::kFadedMessage);
   Check(client.Open("mail", {platform::client_class::kRichText}), "a mail window in front of the room");
   ULONG64 seed = GetTickCount() | 1;
   for (int i = 0; i < 200; ++i) {
@@ -440,7 +440,7 @@ void CheckWindowsNamedLikeTheService(Driver& client) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = hookdll::kServiceClass;
+  wc.lpszClassName = wire::kServiceClass;
   RegisterClassW(&wc);
   std::vector<HWND> named;
   for (int i = 0; i < 3000; ++i) {
@@ -472,9 +472,9 @@ void CheckWatchesForAStoppedProgram(Driver& client) {
   const HWND service = ServiceOf(box);
   SuspendThread(owner.process.hThread);
   for (int i = 0; i < 6; ++i) {
-    const hookdll::WatchRequest request{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(box),
+    const wire::WatchRequest request{reinterpret_cast<ULONG_PTR>(controller), reinterpret_cast<ULONG_PTR>(box),
                                         static_cast<std::uint32_t>(0x5EED + i)};
-    COPYDATASTRUCT copy{hookdll::kWatchData, sizeof request, const_cast<hookdll::WatchRequest*>(&request)};
+    COPYDATASTRUCT copy{wire::kWatchData, sizeof request, const_cast<wire::WatchRequest*>(&request)};
     DWORD_PTR answer = 0;
     const DWORD start = GetTickCount();
     SendMessageTimeoutW(service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, 30000, &answer);
@@ -501,7 +501,7 @@ namespace {
 unsigned g_received = 0;  // what our DLL sent the stranger's window
 
 LRESULT CALLBACK TakerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  const hookdll::Messages& m = hookdll::Registered();
+  const wire::Messages& m = wire::Registered();
   if (message == WM_COPYDATA || message == m.faded || message == m.frozen) ++g_received;
   if (message == WM_CLOSE) {
     DestroyWindow(window);
@@ -535,7 +535,7 @@ int TakeHandle() {
   WNDCLASSW wc{};
   wc.lpfnWndProc = TakerProc;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = hookdll::kControllerClassW.data();
+  wc.lpszClassName = wire::kControllerClass;
   RegisterClassW(&wc);
   DestroyWindow(CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr));
   DestroyMenu(CreatePopupMenu());

@@ -2,7 +2,7 @@
 // box's font, the marked swatch's border, and which control gets the mouse
 // where "preview" and "colors" overlap the preview strip. Prints
 // "N passed, N failed".
-#include "platform/win32/win32_windows.h"
+#include "win32/win32_windows.h"
 #include "real-desktop/check.h"
 #include "real-desktop/processes.h"
 #include "real-desktop/real_app.h"

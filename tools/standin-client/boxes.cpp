@@ -3,9 +3,10 @@
 #include "chat_display.h"
 #include "client_state.h"
 #include "documents.h"
-#include "platform/win32/win32_surface.h"
+#include "win32/win32_surface.h"
 #include "platform/window_system.h"
-#include "platform/win32/window_binding.h"
+#include "win32/window_binding.h"
+#include "text/ascii.h"
 
 #include <windowsx.h>
 
@@ -168,7 +169,7 @@ void Insert(HWND hwnd, Box& box, const std::string& character) {
 // Windows splits one for an ANSI window), and goes in whole.
 void OnChar(HWND hwnd, Box& box, unsigned ch) {
   if (!box.input) return;
-  if (ch == vulser::platform::kEnterChar) {
+  if (ch == vulser::ascii::kEnterChar) {
     OnEnter(hwnd, box);
     return;
   }
@@ -391,7 +392,7 @@ void Type(HWND inputBox, const std::string& bytes) {
     const WPARAM ch = whole ? WPARAM{c} << 8 | static_cast<unsigned char>(bytes[i + 1]) : c;
     if (!PostMessageA(inputBox, whole ? WM_IME_CHAR : WM_CHAR, ch, 1)) continue;
     ++box.pending, ++g_client.pending;
-    if (c == vulser::platform::kEnterChar) box.enters.push_back(Ticks());
+    if (c == vulser::ascii::kEnterChar) box.enters.push_back(Ticks());
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include "boxes.h"
 #include "fade/preview.h"
-#include "fade/utf8.h"
-#include "platform/win32/text.h"
+#include "text/utf8.h"
+#include "win32/text.h"
 
 #include <algorithm>
 #include <string_view>

@@ -3,7 +3,7 @@
 // themselves hidden), wrapped at the display's right edge.
 #pragma once
 
-#include "platform/win32/win32_surface.h"
+#include "win32/win32_surface.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "boxes.h"
 #include "client_state.h"
 #include "documents.h"
-#include "fade/ascii.h"
+#include "text/ascii.h"
 #include "standin_control.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "line_log.h"
 
-#include "fade/hex.h"
+#include "text/hex.h"
 
 namespace vulser::standin {
 

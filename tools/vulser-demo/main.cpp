@@ -10,9 +10,9 @@
 #include "vulser-scenario/runner.h"
 
 #include "platform/chat_client_classes.h"
-#include "platform/win32/text.h"
-#include "platform/win32/toolbar_windows.h"
-#include "platform/win32/win32_windows.h"
+#include "win32/text.h"
+#include "win32/toolbar_windows.h"
+#include "win32/win32_windows.h"
 #include "ui/layout.h"
 
 #include <windows.h>

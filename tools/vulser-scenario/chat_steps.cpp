@@ -2,8 +2,8 @@
 // time, and what the rooms received.
 #include "runner.h"
 
-#include "fade/ascii.h"
-#include "fade/hex.h"
+#include "text/ascii.h"
+#include "text/hex.h"
 #include "platform/chat_client_classes.h"
 
 #include <cmath>
@@ -60,7 +60,7 @@ void Runner::AddChatSteps() {
   Add("detach", Takes::Words, 1, [this](auto& w, auto&) { HookNamed(w[0]).Detach(); });
   Add("hook order", Takes::Words, 1, [this](auto& w, auto&) {
     NeedsSimulation();
-    desktop_.PutHookFirst(HookNamed(w[0]));
+    desktop_.FirstProgram().Hooks().PutFirst(HookNamed(w[0]));
   });
 
   Add("wait", Takes::Words, 1, [this, &d](auto& w, auto&) {

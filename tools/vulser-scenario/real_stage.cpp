@@ -5,9 +5,9 @@
 
 #include "chat/chat_bridge.h"
 #include "platform/chat_client_classes.h"
-#include "platform/win32/text.h"
-#include "platform/win32/win32_hooks.h"
-#include "platform/win32/win32_windows.h"
+#include "win32/text.h"
+#include "win32/win32_hooks.h"
+#include "win32/win32_windows.h"
 #include "real-desktop/standin_driver.h"
 #include "real-desktop/toolbar_in_memory.h"
 
@@ -114,8 +114,8 @@ class RealStage final : public Stage {
   std::wstring standin_;
   win32::Win32WindowSystem windows_;
   win32::Win32EventLoop events_;
-  win32::Win32HookFactory hooks_;
-  real::HooksOfAToolbarInMemory toolbarHooks_{hooks_};
+  win32::Win32Hooks hooks_;
+  real::HooksOfAToolbarInMemory toolbarHooks_{hooks_.Controller()};
   chat::ChatBridge chat_{windows_, events_};  // its box lookups
   standin::Driver client_;
 };

@@ -4,8 +4,8 @@
 #include "real-desktop/real_app.h"
 #include "runner.h"
 
-#include "platform/win32/text.h"
-#include "platform/win32/toolbar_windows.h"
+#include "win32/text.h"
+#include "win32/toolbar_windows.h"
 #include "real-desktop/check.h"
 #include "real-desktop/processes.h"
 #include "test-store/registry_store.h"

@@ -1,7 +1,7 @@
 #include "runner.h"
 
-#include "fade/ascii.h"
-#include "fade/utf8.h"
+#include "text/ascii.h"
+#include "text/utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -35,7 +35,7 @@ Runner::Runner(std::ostream& transcript, std::string hookFirst, const std::strin
       chat_(stage_->Windows(), stage_->Events()),
       hookFirst_(std::move(hookFirst)) {
   desktop_.log = [this](const std::string& line) { out_ << "  " << line << "\n"; };
-  desktop_.trace = [this](const std::string& event) { out_ << "  in the client: " << event << "\n"; };
+  desktop_.client.trace = [this](const std::string& event) { out_ << "  in the client: " << event << "\n"; };
   for (const char* name : {"SubClass1", "SubClass2"}) {
     auto hook = stage_->Hooks().CreateHook(name);
     hook->OnMessage = [this, name = std::string(name)] {
@@ -55,7 +55,7 @@ Runner::Runner(std::ostream& transcript, std::string hookFirst, const std::strin
   }
   if (!hookFirst_.empty()) {
     if (!stage_->Simulated()) throw BadStep{"the hook order is set on the in-memory desktop only"};
-    desktop_.PutHookFirst(HookNamed(hookFirst_));
+    desktop_.FirstProgram().Hooks().PutFirst(HookNamed(hookFirst_));
   }
 }
 

@@ -6,8 +6,8 @@
 
 #include "chat/chat_bridge.h"
 #include "hooks/program.h"
-#include "platform/sim/sim_desktop.h"
-#include "platform/sim/sim_toolkit.h"
+#include "sim/sim_desktop.h"
+#include "sim/sim_toolkit.h"
 #include "stage.h"
 #include "test-store/memory_store.h"
 #include "ui/vulse.h"
@@ -119,7 +119,7 @@ class Runner {
   sim::SimDesktop desktop_;  // the toolbar's toolkit and timers, and the default stage
   std::unique_ptr<Stage> stage_;
   chat::ChatBridge chat_;
-  sim::SimToolkit toolkit_{desktop_};
+  sim::SimToolkit toolkit_{desktop_, desktop_.FirstProgram()};
   teststore::MemoryStore store_;
   std::unique_ptr<teststore::TestStore> realStore_;
   bool coloursUnknown_ = false;  // a random value could not be forced

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/message_hook.h"
-#include "platform/sim/sim_desktop.h"
+#include "sim/sim_desktop.h"
 #include "platform/window_system.h"
 
 #include <functional>

@@ -3,8 +3,8 @@
 // toolbar shows.
 #include "runner.h"
 
-#include "fade/ascii.h"
-#include "fade/utf8.h"
+#include "text/ascii.h"
+#include "text/utf8.h"
 #include "hooks/program.h"
 #include "ui/layout.h"
 
@@ -90,7 +90,7 @@ void Runner::AddToolbarSteps() {
         if (handler) handler();
       };
     }
-    if (!hookFirst_.empty()) desktop_.PutHookFirst(HookNamed(hookFirst_));
+    if (!hookFirst_.empty()) desktop_.FirstProgram().Hooks().PutFirst(HookNamed(hookFirst_));
     app_->Start();
   });
 
@@ -116,7 +116,7 @@ void Runner::AddToolbarSteps() {
     for (std::size_t pos = 0; pos < text.size();) line.UserType(utf8::Decode(text, pos));
   });
   Add("line enter", Takes::Nothing, 0,
-      [this](auto&, auto&) { Toolbar().TextBoxNamed("Text1").UserType(platform::kEnterChar); });
+      [this](auto&, auto&) { Toolbar().TextBoxNamed("Text1").UserType(ascii::kEnterChar); });
   Add("pixel", Takes::Words, 3, [this](auto& w, auto&) {
     const auto colour = w[2] == "none" ? std::nullopt : std::optional<Colour>(ParseColour(w[2]));
     toolkit_.SetPixel(Integer(w[0], -kScreenReach, kScreenReach), Integer(w[1], -kScreenReach, kScreenReach), colour);

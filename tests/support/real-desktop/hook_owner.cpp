@@ -2,13 +2,13 @@
 
 #include "chat/chat_bridge.h"
 #include "hooks/program.h"
-#include "platform/sim/sim_desktop.h"
-#include "platform/sim/sim_toolkit.h"
-#include "platform/win32/deadline.h"
-#include "platform/win32/hook/hook_protocol.h"
-#include "platform/win32/text.h"
-#include "platform/win32/win32_hooks.h"
-#include "platform/win32/win32_windows.h"
+#include "sim/sim_desktop.h"
+#include "sim/sim_toolkit.h"
+#include "wincommon/deadline.h"
+#include "wincommon/wire.h"
+#include "win32/text.h"
+#include "win32/win32_hooks.h"
+#include "win32/win32_windows.h"
 #include "real-desktop/check.h"
 #include "real-desktop/processes.h"
 #include "real-desktop/toolbar_in_memory.h"
@@ -45,7 +45,7 @@ void CloseRoom() {
 void Hold(const std::string& name, bool closeRoom) {
   // A report is on its way once a message from another thread waits for
   // us. Only looked for, not served: serving it would take the report.
-  const win32::Deadline deadline(60000);
+  const wincommon::Deadline deadline(60000);
   while (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) == 0) {
     if (deadline.Passed()) {
       // NAME.held stays unset: the check waiting for it says so.
@@ -72,16 +72,16 @@ int RunOwner(const char* name, const std::string& mode) {
   namespace sim = vulser::sim;
   win32::Win32WindowSystem windows;
   win32::Win32EventLoop events;
-  win32::Win32HookFactory hooks;
-  real::HooksOfAToolbarInMemory toolbarHooks(hooks);
+  win32::Win32Hooks hooks;
+  real::HooksOfAToolbarInMemory toolbarHooks(hooks.Controller());
   sim::SimDesktop desktop;
-  sim::SimToolkit toolkit(desktop);
+  sim::SimToolkit toolkit(desktop, desktop.FirstProgram());
   teststore::MemoryStore store;
   std::unique_ptr<hooks::Program> program;
   ui::Vulse* app = nullptr;
   std::unique_ptr<platform::MessageHook> quiet;
   if (mode == "quiet") {
-    quiet = hooks.CreateHook("SubClass2");
+    quiet = hooks.Controller().CreateHook("SubClass2");
     quiet->Attach(reinterpret_cast<platform::Hwnd>(RoomBox()));
     if (quiet->Target() == 0) return 1;
   } else if (mode != "none") {
@@ -118,7 +118,7 @@ int RunOwner(const char* name, const std::string& mode) {
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (msg.hwnd == nullptr && msg.message == kHoldReport) Hold(name, msg.wParam != 0);
     if (msg.hwnd == nullptr && msg.message == kDropController) {
-      for (HWND w : real::WindowsOf(GetCurrentProcessId(), hookdll::kControllerClassW.data(), real::Among::MessageOnly)) {
+      for (HWND w : real::WindowsOf(GetCurrentProcessId(), wire::kControllerClass, real::Among::MessageOnly)) {
         DestroyWindow(w);
       }
     }
@@ -186,14 +186,14 @@ bool DropController(const Owner& owner) {
 
 bool Watching(HWND box, HWND controller) {
   DWORD_PTR answer = 0;
-  return SendMessageTimeoutW(box, hookdll::Registered().watching, reinterpret_cast<WPARAM>(controller), 0, SMTO_NORMAL,
+  return SendMessageTimeoutW(box, wire::Registered().watching, reinterpret_cast<WPARAM>(controller), 0, SMTO_NORMAL,
                              30000, &answer) &&
-         answer == static_cast<DWORD_PTR>(hookdll::kWatching);
+         answer == static_cast<DWORD_PTR>(wire::kWatching);
 }
 
 HWND ControllerOf(const Owner& owner) {
   const auto found =
-      real::WindowsOf(owner.process.dwProcessId, hookdll::kControllerClassW.data(), real::Among::MessageOnly);
+      real::WindowsOf(owner.process.dwProcessId, wire::kControllerClass, real::Among::MessageOnly);
   return found.empty() ? nullptr : found.front();
 }
 
@@ -229,9 +229,9 @@ namespace vulser::hookowner {
 
 HWND ServiceOf(HWND box) {
   const DWORD thread = GetWindowThreadProcessId(box, nullptr);
-  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, hookdll::kServiceClass, nullptr); w != nullptr;
-       w = FindWindowExW(HWND_MESSAGE, w, hookdll::kServiceClass, nullptr)) {
-    if (hookdll::IsServiceWindow(w, thread)) return w;
+  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, wire::kServiceClass, nullptr); w != nullptr;
+       w = FindWindowExW(HWND_MESSAGE, w, wire::kServiceClass, nullptr)) {
+    if (wire::IsServiceWindow(w, thread)) return w;
   }
   return nullptr;
 }

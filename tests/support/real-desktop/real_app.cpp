@@ -1,9 +1,9 @@
 #include "real-desktop/real_app.h"
 
 #include "platform/chat_client_classes.h"
-#include "platform/win32/text.h"
-#include "platform/win32/toolbar_windows.h"
-#include "platform/win32/win32_store.h"
+#include "win32/text.h"
+#include "win32/toolbar_windows.h"
+#include "win32/win32_store.h"
 #include "real-desktop/check.h"
 #include "real-desktop/processes.h"
 #include "ui/layout.h"

@@ -1,7 +1,7 @@
 #include "real-desktop/standin_driver.h"
 
 #include "platform/chat_client_classes.h"
-#include "platform/win32/text.h"
+#include "win32/text.h"
 #include "real-desktop/check.h"
 #include "real-desktop/processes.h"
 

@@ -1,6 +1,6 @@
 #include "test-store/registry_store.h"
 
-#include "platform/win32/text.h"
+#include "win32/text.h"
 
 #include <windows.h>
 

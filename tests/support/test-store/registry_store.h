@@ -3,7 +3,7 @@
 // any other key, so no test can touch a user's saved fades.
 #pragma once
 
-#include "platform/win32/win32_store.h"
+#include "win32/win32_store.h"
 #include "test-store/test_store.h"
 
 namespace vulser::teststore {
