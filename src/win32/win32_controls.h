@@ -138,6 +138,7 @@ class Win32TextBox final : public platform::TextBox, public GuardedControl {
 
   // WM_CTLCOLOREDIT: sets the box's colours on `dc`, gives its brush.
   HBRUSH Colours(HDC dc);
+  void TakeKeyboard() { SetFocus(hwnd()); }
 
  private:
   bool Intercept(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

@@ -204,6 +204,14 @@ bool Win32Form::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
       if (textBoxes_.empty()) return false;
       result = reinterpret_cast<LRESULT>(textBoxes_.begin()->second->Colours(reinterpret_cast<HDC>(wParam)));
       return true;
+    case WM_SETFOCUS:
+      // The form takes no keys, yet each activation hands it the keyboard
+      // (DefWindowProc's WM_ACTIVATE), where it stays unless a control is
+      // clicked: brought back by a window manager or Alt+Tab, the toolbar
+      // would swallow what is typed. The text line takes it instead.
+      if (textBoxes_.empty()) return false;
+      textBoxes_.begin()->second->TakeKeyboard();
+      return true;
     case WM_CLOSE:
       // The form decides: the window is never simply destroyed.
       if (OnCloseRequest) OnCloseRequest();

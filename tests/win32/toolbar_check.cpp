@@ -1,7 +1,9 @@
 // vulser.exe seen from outside, for what only the screen shows: the edit
-// box's font, the marked swatch's border, and which control gets the mouse
-// where "preview" and "colors" overlap the preview strip. Prints
-// "N passed, N failed".
+// box's font, the marked swatch's border, which control gets the mouse
+// where "preview" and "colors" overlap the preview strip, where typed keys
+// go when the toolbar comes back to the front, and what orders from
+// another program do to it. Prints "N passed, N failed".
+#include "win32/text.h"
 #include "win32/win32_windows.h"
 #include "real-desktop/check.h"
 #include "real-desktop/processes.h"
@@ -9,11 +11,50 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 using vulser::check::Check;
+using vulser::check::WaitUntil;
 using vulser::real::ScreenPixel;
+
+namespace {
+
+void Press(INPUT& input, DWORD flags) {
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+}
+
+// A left click at x, y on the screen, as the mouse makes it.
+void Click(int x, int y) {
+  INPUT input[3] = {};
+  Press(input[0], MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE);
+  input[0].mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+  input[0].mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+  Press(input[1], MOUSEEVENTF_LEFTDOWN);
+  Press(input[2], MOUSEEVENTF_LEFTUP);
+  SendInput(3, input, sizeof input[0]);
+}
+
+void Type(const char* letters) {
+  for (const char* c = letters; *c != '\0'; ++c) {
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = static_cast<WORD>(*c - 'a' + 'A');
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof input[0]);
+  }
+}
+
+// Asked of the window itself: another process's edit box keeps its text to itself.
+std::wstring TextOf(HWND window) {
+  wchar_t text[256] = {};
+  SendMessageW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+}  // namespace
 
 int main() {
   vulser::real::RealApp app(vulser::win32::BesideExecutable(L"vulser.exe"));
@@ -61,6 +102,43 @@ int main() {
     const POINT above{(a.left + a.right) / 2, a.top + 1};
     Check(WindowFromPoint(above) == control(label), std::string(label) + " gets it above the strip");
   }
+
+  // Typed keys go to the text line when the toolbar comes back to the front
+  // after another window: at a click on the line, and when, the line having
+  // had the keyboard, a window manager brings the toolbar back, where
+  // Windows' default would give the keyboard to the form, which takes none.
+  const HWND form = static_cast<HWND>(app.Form());
+  const DWORD thread = GetWindowThreadProcessId(form, nullptr);
+  // Another window: a small one of ours, shown without activation, so that
+  // no window manager manages it and only we bring it to the front.
+  HWND other = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, GetSystemMetrics(SM_CXSCREEN) - 40,
+                               GetSystemMetrics(SM_CYSCREEN) - 40, 20, 20, nullptr, nullptr, nullptr, nullptr);
+  ShowWindow(other, SW_SHOWNOACTIVATE);
+  RECT line;
+  GetWindowRect(text1, &line);
+  const std::pair<const char*, std::function<void()>> returns[] = {
+      {"a click on its text line", [&] { Click((line.left + line.right) / 2, (line.top + line.bottom) / 2); }},
+      {"brought back as a window manager does", [&] { SetForegroundWindow(form); }},
+  };
+  const auto active = [thread] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(thread, &info) ? info.hwndActive : nullptr;
+  };
+  for (const auto& [how, bringBack] : returns) {
+    // Behind, and in front again, once the toolbar's own thread has seen it.
+    SetForegroundWindow(other);
+    Check(WaitUntil([&] { return active() == nullptr; }), std::string(how) + ": the toolbar goes behind");
+    bringBack();
+    Check(WaitUntil([&] { return GetForegroundWindow() == form && active() == form; }),
+          std::string(how) + ": the toolbar is in front");
+    Type("abc");
+    std::wstring typed;
+    Check(WaitUntil([&] { return (typed = TextOf(text1)) == L"abc"; }),
+          std::string(how) + ": the text line has the keys typed, \"" + vulser::win32::Narrow(typed) + "\"");
+    SendMessageW(text1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+  }
+  DestroyWindow(other);
 
   // Another program orders the toolbar's windows about: its controls live
   // on, and the program with them; the text line still takes text, the

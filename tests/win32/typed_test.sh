@@ -3,13 +3,13 @@
 # stand-in chat client and the toolbar, under Wine with a window manager,
 # judged by the lines the room receives (the stand-in's log) and the
 # registry.
-#   typed_test.sh STANDIN-CLIENT.EXE VULSER.EXE
+#   typed_test.sh STANDIN-CLIENT.EXE VULSER.EXE WINDOW-TEXT.EXE
 # VULSER_RUN runs a Windows program; DISPLAY is the display to type on.
 # Wine takes the ANSI code page of the client's boxes from the locale
 # (LC_ALL, LANG): the lines typed are in its script, Russian for 1251,
 # Japanese for 932, French for any other.
 set -uo pipefail
-client_exe=$1 vulser_exe=$2
+client_exe=$1 vulser_exe=$2 window_text=$3
 run=${VULSER_RUN:-wine}
 # The toolbar keeps whatever it saves under our tests' own registry key.
 export VULSER_TEST_STORE=1
@@ -105,6 +105,11 @@ to_room() {
 }
 
 type_text() { xdotool type --delay 30 -- "$1"; }  # types TEXT into whatever has the keyboard
+# Whether the room's box or the toolbar's line holds TEXT (window-text waits
+# until it does; the text goes to it as hex, past any locale's reading).
+hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+room_holds() { "$run" "$window_text" room "$(hex "$1")" | tr -d '\r'; }
+line_holds() { "$run" "$window_text" line "$(hex "$1")" | tr -d '\r'; }
 type_line() {  # types TEXT, then Enter
   type_text "$1"
   xdotool key Return
@@ -238,14 +243,23 @@ done
 
 # The toolbar's own text line: clicked, typed, faded into the room; words
 # typed in the room's box and not sent are there again after the send.
+# Typing moves on from a box once it holds what was typed, as a user's eyes
+# would: a client still busy with earlier events when the toolbar is
+# clicked may take Wine's foreground back from it, and what is typed next
+# goes nowhere.
 from=$(($(count) + 1))
 click_text_line
-type_line "$own_line"
+type_text "$own_line"
+check "the toolbar's line holds the line in the script typed there" line_holds "$own_line"
+xdotool key Return
 check "a line in the script typed on the toolbar is faded into the room" eventually has_faded "$from" "$own_line"
 to_room
 type_text "$unsent"
+check "the room's box holds the words typed there" room_holds "$unsent"
 click_text_line
-type_line "from the toolbar"
+type_text "from the toolbar"
+check "the toolbar's line holds the line typed there" line_holds "from the toolbar"
+xdotool key Return
 check "a line typed on the toolbar is faded into the room" eventually has_faded "$from" "from the toolbar"
 # The words come back 0.3 s after the send (what is typed on the toolbar
 # meanwhile is lost when its line empties): Enter in the room until they

@@ -137,18 +137,22 @@ void* RealApp::Capture() {
   return thread != 0 && GetGUIThreadInfo(thread, &info) ? info.hwndCapture : nullptr;
 }
 
-void* RealApp::Control(const std::string& name) {
-  if (const auto it = controls_.find(name); it != controls_.end()) return it->second;
+void* ControlOf(void* form, const std::string& name) {
   const auto& controls = ui::VulseLayout().controls;
   for (std::size_t i = 0; i < controls.size(); ++i) {
     if (controls[i].name != name) continue;
     // Labels of the title strip sit inside it: search the whole tree.
     ChildSearch search{win32::kFirstControlId + static_cast<int>(i), nullptr};
-    EnumChildWindows(static_cast<HWND>(form_), FindChild, reinterpret_cast<LPARAM>(&search));
-    if (search.found == nullptr) break;
-    return controls_[name] = search.found;
+    EnumChildWindows(static_cast<HWND>(form), FindChild, reinterpret_cast<LPARAM>(&search));
+    return search.found;
   }
   return nullptr;
+}
+
+void* RealApp::Control(const std::string& name) {
+  if (const auto it = controls_.find(name); it != controls_.end()) return it->second;
+  void* found = ControlOf(form_, name);
+  return found == nullptr ? nullptr : controls_[name] = found;
 }
 
 namespace {

@@ -19,6 +19,9 @@ inline constexpr wchar_t kMenuClass[] = L"#32768";
 // The screen's pixel there, or CLR_INVALID where the screen has none.
 std::uint32_t ScreenPixel(int x, int y);
 
+// A control of a toolbar's form (HWND) by its name in the layout table, or 0.
+void* ControlOf(void* form, const std::string& name);
+
 class RealApp {
  public:
   explicit RealApp(std::wstring path) : path_(std::move(path)) {}
