@@ -7,12 +7,13 @@
 #             imports checked against what Windows XP SP3 has
 #   wine64    the x86_64 build's tests under Wine 8, with every core busy
 #             (tools/loaded.sh)
-#   wine32    the i686 build's tests under 32-bit Wine 10 (tools/wine32.sh)
+#   wine32    the i686 build's tests under 32-bit Wine 10 (tools/wine32.sh,
+#             whose chroot is set up while the phases before it run)
 # Every phase runs, whether an earlier one failed or not; then each one's
 # result and time are printed, and the script fails if any phase failed.
 # Names given as arguments run only those phases: `bash tools/test.sh
 # wine64`. One test again: `ctest --test-dir BUILD -R NAME`, with the Wine
-# environment first for a Windows build (README, "Running one test again").
+# environment first for a Windows build (the README says how).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -59,6 +60,13 @@ phase_wine64() {
 
 phase_wine32() {
   build_win32
+  # Set up, or finished (what the setup started meanwhile left undone), here.
+  if [[ -e build-win32/wine32-setup.log ]]; then
+    echo "--- the chroot's setup, run meanwhile:"
+    cat build-win32/wine32-setup.log
+    rm -f build-win32/wine32-setup.log
+    echo "---"
+  fi
   bash tools/wine32.sh
   bash tools/wine32.sh mount
   trap 'bash tools/wine32.sh umount' EXIT
@@ -77,8 +85,22 @@ done
 
 bash tools/deps.sh g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 zip wine wine64 xvfb debootstrap
 results=() failed=0 begun=$SECONDS
+# The 32-bit Wine's chroot takes minutes to set up, most of them spent
+# downloading and unpacking: when other phases run first, it is set up
+# meanwhile, in a session of its own, which ends with this script.
+setup=""
+if [[ " ${phases[*]} " == *" wine32 "* && ${phases[0]} != wine32 ]]; then
+  mkdir -p build-win32
+  setsid bash tools/wine32.sh >build-win32/wine32-setup.log 2>&1 &
+  setup=$!
+  trap '[[ -n $setup ]] && kill -- -"$setup" 2>/dev/null' EXIT
+fi
 for p in "${phases[@]}"; do
   echo "=== phase $p"
+  if [[ $p == wine32 && -n $setup ]]; then
+    wait "$setup"
+    setup=""
+  fi
   start=$SECONDS
   # Each phase in a shell of its own: what it starts (a virtual display,
   # the Wine server, the chroot's mounts) ends with it, and a failing
