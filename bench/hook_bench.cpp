@@ -11,7 +11,7 @@
 //   hook-bench --toolbar    vulser.exe's start-up to a shown toolbar, its
 //                           idle CPU and its working set
 #include "fade/fade.h"
-#include "wincommon/deadline.h"
+#include "win32/deadline.h"
 #include "win32/win32_windows.h"
 #include "real-desktop/check.h"
 #include "real-desktop/hook_owner.h"
@@ -125,7 +125,7 @@ int RunToolbarBench(int runs) {
       return (ticks(kernel) + ticks(user)) / 10000.0;  // milliseconds
     };
     const double busy0 = busy();
-    const vulser::wincommon::Deadline wall(0);
+    const vulser::win32::Deadline wall(0);
     Sleep(10000);
     const double busyMs = busy() - busy0;
     const double wallMs = wall.Elapsed();

@@ -30,7 +30,7 @@ Hwnd ChatBridge::FindChatDisplay(Hwnd room) {
   return room == 0 ? 0 : windows_.FindWindowExA(room, 0, cls::kRichText);
 }
 
-Hwnd ChatBridge::FindChatInputBox(Hwnd room) {
+Hwnd ChatBridge::FindRoomBox(Hwnd room) {
   if (room == 0) return 0;
   const Hwnd display = windows_.FindWindowExA(room, 0, cls::kRichText);
   return display == 0 ? 0 : windows_.FindWindowExA(room, display, cls::kRichText);
@@ -60,7 +60,7 @@ std::string ChatBridge::GetBoxText(Hwnd box) {
 }
 
 void ChatBridge::SendChatLine(std::string_view text) {
-  const Hwnd box = FindChatInputBox(FindChatRoom());
+  const Hwnd box = FindTopRoomBox();
   const std::string typed = GetBoxText(box);
   if (typed.empty()) {
     SetBoxText(box, text);

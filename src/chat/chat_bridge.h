@@ -19,7 +19,10 @@ class ChatBridge {
   // The client's top document window when it is a chat room, else 0.
   Hwnd FindChatRoom();
   Hwnd FindChatDisplay(Hwnd room);
-  Hwnd FindChatInputBox(Hwnd room);
+  // The room's input box, the second of its rich-text boxes, else 0.
+  Hwnd FindRoomBox(Hwnd room);
+  // The input box of the room on top, where the user types.
+  Hwnd FindTopRoomBox() { return FindRoomBox(FindChatRoom()); }
 
   // The box's text, written in the windows' ANSI code page, one character
   // of it for each of ours, and read in UTF-16 (window_system.h): the same

@@ -52,13 +52,14 @@ class EnterEngine {
   Port& port() { return port_; }
 
   // The record of a box that carries our subclass, or nullptr.
-  Box* Find(Window box) {
+  const Box* Find(Window box) const {
     if (box == 0) return nullptr;
-    for (Box& b : boxes_) {
+    for (const Box& b : boxes_) {
       if (b.holds > 0 && b.box == box) return &b;
     }
     return nullptr;
   }
+  Box* Find(Window box) { return const_cast<Box*>(static_cast<const EnterEngine&>(*this).Find(box)); }
 
   // The box watched for the controller from now on, newest first, until an
   // unwatch with the same number. The caller has made sure that the
@@ -126,7 +127,7 @@ class EnterEngine {
 
   // Whether the controller watches the box: our program asks, through the
   // box itself, whether our subclass there still serves it.
-  bool Watching(Window box, Window controller) {
+  bool Watching(Window box, Window controller) const {
     const Box* record = Find(box);
     if (record == nullptr) return false;
     for (const Watcher& w : record->watchers) {

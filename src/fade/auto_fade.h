@@ -28,7 +28,7 @@ inline constexpr bool kWave = false;
 using Swatches = std::array<RgbTriple, kMaxFadeColours>;
 
 // The faded line's bytes, and the line written into `out`.
-inline std::size_t FadedBytes(std::string_view line) { return FadeBytes(5, line, kWave); }
+inline std::size_t FadedBytes(std::string_view line) { return FadeBytes(kMaxFadeColours, line, kWave); }
 inline void FadeLineInto(const Swatches& swatches, std::string_view line, char* out) {
   FadeInto(swatches, line, kWave, out);
 }

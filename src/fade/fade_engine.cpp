@@ -341,7 +341,7 @@ void ColoursInto(std::span<const Segment> segments, RgbTriple* out) {
 }  // namespace
 
 std::size_t FadeBytes(std::size_t colourCount, std::string_view text, bool wave) {
-  if (colourCount < 2 || colourCount > 5) return 0;
+  if (colourCount < 2 || colourCount > kMaxFadeColours) return 0;
   const std::size_t length = utf8::Length(text);
   return kUnitHead.size() * length + 7 * length + text.size() + (wave ? WaveBytes(length) : 0);
 }

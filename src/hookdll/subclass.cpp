@@ -72,6 +72,9 @@ LRESULT CALLBACK SubclassProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
 
 }  // namespace
 
+// One procedure for each layer the table has room for: a new size of the
+// table needs as many here.
+static_assert(enter::kMaxLayers == 4);
 const WNDPROC kLayerProcs[enter::kMaxLayers] = {&SubclassProc<0>, &SubclassProc<1>, &SubclassProc<2>, &SubclassProc<3>};
 
 }  // namespace vulser::hookdll

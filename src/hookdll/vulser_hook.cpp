@@ -60,7 +60,7 @@ LRESULT WatchRequested(Engine& engine, const COPYDATASTRUCT& data) {
   const auto controller = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(request.controller));
   if (data.dwData == kWatchData) return Watch(box, controller, request.number);
   if (OfThisThread(box)) engine.Unwatch(request.box, request.controller, request.number);
-  return kWatching;
+  return kUnwatchRead;
 }
 
 // A message box for our program, in this thread, which has the keyboard.
@@ -102,7 +102,7 @@ LRESULT CALLBACK ServiceProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   if (data->dwData == kTellData) return TakeTell(*engine, *data);
   TokenRequest token;
   if (data->dwData == kClaimData) return ReadCopyData(*data, token) && engine->Claim(token.token) ? kClaimed : 0;
-  if (data->dwData == kDoneData) return ReadCopyData(*data, token) && engine->Done(token.token) ? kClaimed : 0;
+  if (data->dwData == kDoneData) return ReadCopyData(*data, token) && engine->Done(token.token) ? kDone : 0;
   if (data->dwData == kThawData) return ReadCopyData(*data, token) && engine->Thawed(token.token) ? kThawed : 0;
   if (data->dwData == kWatchData || data->dwData == kUnwatchData) return WatchRequested(*engine, *data);
   return 0;

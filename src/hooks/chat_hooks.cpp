@@ -78,15 +78,15 @@ const Command kCommands[] = {
 
 // The input box of the room on top when an Enter comes, and its text:
 // both handlers look the box up afresh.
-struct RoomBox {
+struct TypedLine {
   platform::Hwnd window;
   std::string text;
 };
 
-RoomBox FindRoomBox(ui::Vulse& app) {
+TypedLine ReadTypedLine(ui::Vulse& app) {
   chat::ChatBridge& chat = app.Chat();
-  const platform::Hwnd box = chat.FindChatInputBox(chat.FindChatRoom());
-  return RoomBox{box, chat.GetBoxText(box)};
+  const platform::Hwnd box = chat.FindTopRoomBox();
+  return TypedLine{box, chat.GetBoxText(box)};
 }
 
 // The box emptied, then given its new line.
@@ -98,7 +98,7 @@ void Rewrite(chat::ChatBridge& chat, platform::Hwnd box, const std::string& line
 }  // namespace
 
 void CommandHook(ui::Vulse& app) {
-  const RoomBox box = FindRoomBox(app);
+  const TypedLine box = ReadTypedLine(app);
   for (const Command& command : kCommands) {
     const std::string_view key = command.text;
     const bool matches = command.prefix ? box.text.compare(0, key.size(), key) == 0 : box.text == key;
@@ -111,7 +111,7 @@ void CommandHook(ui::Vulse& app) {
 }
 
 void AutoFadeHook(ui::Vulse& app) {
-  const RoomBox box = FindRoomBox(app);
+  const TypedLine box = ReadTypedLine(app);
   if (autofade::LeavesAlone(box.text)) return;
   const std::string html = Fade5(app.SwatchColour(1), app.SwatchColour(2), app.SwatchColour(3), app.SwatchColour(4),
                                  app.SwatchColour(5), box.text, autofade::kWave, [&app] { app.DoEvents(); });
@@ -128,7 +128,7 @@ namespace {
 // is left: onto the box of the room on top now.
 void FadedInPlace(ui::Vulse& app) {
   chat::ChatBridge& chat = app.Chat();
-  app.SubClass1().Attach(chat.FindChatInputBox(chat.FindChatRoom()));
+  app.SubClass1().Attach(chat.FindTopRoomBox());
 }
 
 }  // namespace

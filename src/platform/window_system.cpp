@@ -9,8 +9,6 @@ namespace vulser::platform {
 
 namespace {
 
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
-
 // A wide text that needs more than this many units is cut there: the
 // buffer's bytes for an ANSI window stay far from overflow.
 constexpr std::uintptr_t kMaxWideUnits = std::uintptr_t{1} << 28;
@@ -39,7 +37,7 @@ std::intptr_t WindowSystem::SendMessageW(Hwnd window, unsigned message, std::uin
       const std::u16string text = utf8::ToUtf16(FromAnsi(bytes));
       std::size_t n = std::min<std::size_t>(text.size(), units - 1);
       // Never half a surrogate pair.
-      if (n < text.size() && n > 0 && IsHighSurrogate(text[n - 1])) --n;
+      if (n < text.size() && n > 0 && utf8::IsHighSurrogate(text[n - 1])) --n;
       text.copy(to, n);
       to[n] = u'\0';
       return static_cast<std::intptr_t>(n);

@@ -71,7 +71,7 @@ Hwnd SimClient::TopDocument() const {
 Hwnd SimClient::TopChatRoom() const {
   if (mdi_ == 0) return 0;
   for (const Hwnd doc : windows_.Children(mdi_)) {
-    if (InputBoxOf(doc) != 0) return doc;
+    if (RoomBoxOf(doc) != 0) return doc;
   }
   return 0;
 }
@@ -84,7 +84,7 @@ Hwnd SimClient::ChildWithRole(Hwnd document, Role role) const {
   return 0;
 }
 
-Hwnd SimClient::InputBoxOf(Hwnd document) const { return ChildWithRole(document, Role::Input); }
+Hwnd SimClient::RoomBoxOf(Hwnd document) const { return ChildWithRole(document, Role::Input); }
 Hwnd SimClient::DisplayOf(Hwnd document) const { return ChildWithRole(document, Role::Display); }
 
 bool SimClient::Owns(Hwnd window) const {

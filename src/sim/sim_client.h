@@ -37,7 +37,8 @@ class SimClient {
   Hwnd Document(const std::string& name) const;  // 0 if not open
   Hwnd TopDocument() const;
   Hwnd TopChatRoom() const;  // the topmost document with an input box
-  Hwnd InputBoxOf(Hwnd document) const;
+  Hwnd RoomBoxOf(Hwnd document) const;
+  Hwnd TopRoomBox() const { return RoomBoxOf(TopChatRoom()); }  // where the user types
   Hwnd DisplayOf(Hwnd document) const;
   bool Owns(Hwnd window) const;
 
@@ -68,6 +69,9 @@ class SimClient {
   bool ShowMessage(std::uint64_t token, const std::function<void()>& show);
   bool Thawed(std::uint64_t token);
   std::uint64_t Served() const { return served_; }
+  // What the engine holds, asked of no thread (for tests): whether it
+  // watches the box for the controller.
+  bool WatchesFor(Hwnd box, Hwnd controller) const { return engine_.Watching(box, controller); }
   // Whether our engine's subclass is on the box, and the box's last message
   // (WM_NCDESTROY), as the window system sends it when the box goes, or as
   // anyone may send it to a box that lives on.

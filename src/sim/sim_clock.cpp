@@ -14,7 +14,7 @@ void SimClock::Pass(std::int64_t micros) { now_ = std::max(now_, micros); }
 
 void SimClock::At(double time, std::function<void()> action) { scheduled_.emplace(ToMicros(time), std::move(action)); }
 
-int SimClock::AddTimer(std::function<void()> tick, const void* program) {
+int SimClock::AddTimer(std::function<void()> tick, const SimProgram* program) {
   const int id = nextTimer_++;
   timers_[id].tick = std::move(tick);
   timers_[id].program = program;
@@ -46,7 +46,7 @@ void SimClock::RunActions() {
   }
 }
 
-void SimClock::RunTimers(const void* program) {
+void SimClock::RunTimers(const SimProgram* program) {
   std::vector<std::pair<std::int64_t, int>> due;
   for (const auto& [id, t] : timers_) {
     if (t.enabled && !t.running && t.due <= now_ && Runs(t) && (program == nullptr || t.program == program)) {

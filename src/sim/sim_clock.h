@@ -8,6 +8,8 @@
 
 namespace vulser::sim {
 
+class SimProgram;
+
 class SimClock {
  public:
   double Now() const { return static_cast<double>(now_) / 1e6; }
@@ -20,8 +22,8 @@ class SimClock {
   void At(double time, std::function<void()> action);
   // Off until enabled; a timer of a program ticks only while `runs` says
   // that program runs (one of no program's always).
-  int AddTimer(std::function<void()> tick, const void* program = nullptr);
-  std::function<bool(const void* program)> runs;
+  int AddTimer(std::function<void()> tick, const SimProgram* program = nullptr);
+  std::function<bool(const SimProgram* program)> runs;
   void SetTimer(int id, bool enabled, double intervalSeconds);
   bool TimerEnabled(int id) const;
   void RemoveTimer(int id);
@@ -30,7 +32,7 @@ class SimClock {
   // that run (only those of `program` where it is set). A timer does not
   // tick inside its own tick.
   void RunActions();
-  void RunTimers(const void* program = nullptr);
+  void RunTimers(const SimProgram* program = nullptr);
   // The clock moves to the next thing due, or to the deadline (seconds) if
   // that comes first, and always at least a little; it stays where
   // something is due already.
@@ -41,7 +43,7 @@ class SimClock {
  private:
   struct Timer {
     std::function<void()> tick;
-    const void* program = nullptr;
+    const SimProgram* program = nullptr;
     bool enabled = false;
     bool running = false;
     std::int64_t interval = 0, due = 0;  // microseconds

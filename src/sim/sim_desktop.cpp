@@ -4,7 +4,7 @@ namespace vulser::sim {
 
 SimDesktop::SimDesktop() {
   windows.lastMessage = [this](Hwnd window) { client.Goes(window); };
-  clock.runs = [](const void* program) { return static_cast<const SimProgram*>(program)->Running(); };
+  clock.runs = [](const SimProgram* program) { return program->Running(); };
   StartProgram();
 }
 

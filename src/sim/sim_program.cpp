@@ -126,23 +126,25 @@ bool SimProgram::Tell(Hwnd box, const enter::Secret& secret, std::uint64_t seria
 void SimProgram::DeliverTell(Hwnd box, const enter::Secret& secret, std::uint64_t serial,
                              const enter::BoxState& state) {
   lastTold_ = desktop_.client.Tell(box, controllerWindow_, secret, serial, state);
-  if (onWord) onWord(box, serial, state, lastTold_);
+  if (onTell) onTell(box, serial, state, lastTold_);
 }
 
 void SimProgram::PostFaded(std::uint64_t notice) {
-  posted_.push_back([this, notice] { controller_.OnFadedNotice(notice); });
+  posted_.push_back({controllerWindow_, [this, notice] { controller_.OnFadedNotice(notice); }});
 }
 
 void SimProgram::PostFrozen(std::uint64_t token) {
-  posted_.push_back([this, token] {
-    ++thaws;
-    if (desktop_.client.Thawed(token)) ++thawsHeard;
-  });
+  posted_.push_back({controllerWindow_, [this, token] {
+                       ++thaws;
+                       if (desktop_.client.Thawed(token)) ++thawsHeard;
+                     }});
 }
 
 void SimProgram::TakePosted() {
   if (!Running()) return;
-  for (auto& message : std::exchange(posted_, {})) message();
+  for (auto& message : std::exchange(posted_, {})) {
+    if (message.window == controllerWindow_ && desktop_.windows.IsWindow(message.window)) message.take();
+  }
 }
 
 // ---------------------------------------------------------------- process

@@ -93,8 +93,8 @@ class SimProgram final : public platform::WindowSystem, private enter::HookChann
   // window system withdraws a sent message whose sender gave up.
   std::shared_ptr<Reply> ReceiveReport(Hwnd box, std::uint64_t token);
   std::shared_ptr<Reply> ReceiveConfirm(Hwnd box, std::uint32_t number, const enter::Keys& keys);
-  // Posted to it: a line was faded in the box whose notice key this is; the
-  // client froze it, and this token thaws it.
+  // Posted to its controller window: a line was faded in the box whose
+  // notice key this is; the client froze it, and this token thaws it.
   void PostFaded(std::uint64_t notice);
   void PostFrozen(std::uint64_t token);
   // What was posted to it, taken when its loop runs.
@@ -124,7 +124,7 @@ class SimProgram final : public platform::WindowSystem, private enter::HookChann
   int thaws = 0, thawsHeard = 0;
   // Each word it gave the client of what it wants of a box, and whether
   // the client took it.
-  std::function<void(Hwnd box, std::uint64_t serial, const enter::BoxState& state, bool taken)> onWord;
+  std::function<void(Hwnd box, std::uint64_t serial, const enter::BoxState& state, bool taken)> onTell;
 
  private:
   struct Incoming {
@@ -175,7 +175,13 @@ class SimProgram final : public platform::WindowSystem, private enter::HookChann
   std::deque<Incoming> inbox_;
   std::vector<std::shared_ptr<Run>> running_;  // innermost last
   std::shared_ptr<Run> computing_;             // the run whose handlers are running now
-  std::vector<std::function<void()>> posted_;
+  // Posted to its controller window as it was then: the window system
+  // throws away what waits for a window that is gone.
+  struct Posted {
+    Hwnd window;
+    std::function<void()> take;
+  };
+  std::vector<Posted> posted_;
   std::vector<std::function<void()>> lateWords_;  // tells that reach the client after the next
   bool lastTold_ = false;
   std::mt19937 numbers_;                          // the watch numbers, which nobody else knows

@@ -67,7 +67,7 @@ void Vulse::Start() {
 
 void Vulse::LoadStep() {
   // The command hook is on the box before the load line goes through it.
-  subClass2_->Attach(chat_.FindChatInputBox(chat_.FindChatRoom()));
+  subClass2_->Attach(chat_.FindTopRoomBox());
   chat_.SendChatLine(kLoadLine);
   form_->SetTopmost();
 }
@@ -85,7 +85,7 @@ void Vulse::Close() {
 void Vulse::FollowUp() {
   // The command hook follows the user into whatever room is on top now.
   services_.events.DoEvents();
-  subClass2_->Attach(chat_.FindChatInputBox(chat_.FindChatRoom()));
+  subClass2_->Attach(chat_.FindTopRoomBox());
 }
 
 // ------------------------------------------------------------ swatches

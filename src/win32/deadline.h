@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace vulser::wincommon {
+namespace vulser::win32 {
 
 class Deadline {
  public:
@@ -20,4 +20,4 @@ class Deadline {
   DWORD start_, millis_;
 };
 
-}  // namespace vulser::wincommon
+}  // namespace vulser::win32

@@ -4,7 +4,7 @@
 #include "win32/toolbar_windows.h"
 #include "win32/window_binding.h"
 #include "win32/win32_windows.h"
-#include "wincommon/deadline.h"
+#include "win32/deadline.h"
 #include "wincommon/random.h"
 #include "wincommon/wire.h"
 
@@ -258,7 +258,7 @@ bool Channel::BringIn(HWND box, DWORD thread) {
   bool in = false;
   if (posted) {
     const bool sameThread = thread == GetCurrentThreadId();
-    const wincommon::Deadline deadline(kWatchWaitMs);
+    const Deadline deadline(kWatchWaitMs);
     answered_ = nullptr;
     for (;;) {
       MSG msg;

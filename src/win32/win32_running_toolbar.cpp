@@ -1,6 +1,6 @@
 // Finding the toolbar of another run of this program in the session, for a
 // second start that only brings it to the front.
-#include "wincommon/deadline.h"
+#include "win32/deadline.h"
 #include "wincommon/program_identity.h"
 #include "win32/toolbar_windows.h"
 #include "win32/win32_toolkit.h"
@@ -32,7 +32,7 @@ HWND OurRunningForm() {
 }  // namespace
 
 bool Win32Toolkit::ShowRunningToolbar(unsigned waitMs) {
-  const wincommon::Deadline deadline(waitMs);
+  const Deadline deadline(waitMs);
   for (;;) {
     if (const HWND form = OurRunningForm(); form != nullptr) {
       // Hidden or minimised by whatever started it, or by another program

@@ -59,9 +59,11 @@ inline constexpr long kNotOurProgram = 0x767B;
 // then gives the answer that counts.
 inline constexpr wchar_t kWatchAnswerMessage[] = L"tovrek-vulser.watch-answer";
 // The controller watches the box no more: WM_COPYDATA (kUnwatchData, a
-// WatchRequest) sent to the service window; also after a watch whose answer
-// our program did not hear in time.
+// WatchRequest) sent to the service window, answered kUnwatchRead once read
+// (an unwatch whose number is not the watch's changes nothing all the
+// same); also after a watch whose answer our program did not hear in time.
 inline constexpr std::uintptr_t kUnwatchData = 0x7677;
+inline constexpr long kUnwatchRead = 0x7685;
 struct WatchRequest {
   std::uint64_t controller;
   std::uint64_t box;
@@ -128,7 +130,8 @@ inline constexpr wchar_t kFadedMessage[] = L"tovrek-vulser.faded";
 // box's thread (WM_COPYDATA kClaimData, a TokenRequest), which the DLL
 // serves while it waits for the answer: kClaimed only while the client
 // still waits for the answer, once. Only then does the controller answer
-// kReportTaken, run its hooks' handlers, and send kDoneData with the token. A
+// kReportTaken, run its hooks' handlers, and send kDoneData with the token
+// (answered kDone while the client waits on those handlers). A
 // report the client gave up on, or one the DLL never sent, cannot be
 // claimed and changes nothing; one claimed late is waited for as any other.
 // While the client waits, the token goes with the handlers' writes and one
@@ -138,6 +141,7 @@ inline constexpr long kReportTaken = 0x7674;
 inline constexpr std::uintptr_t kClaimData = 0x767E;
 inline constexpr long kClaimed = 0x767F;
 inline constexpr std::uintptr_t kDoneData = 0x7680;
+inline constexpr long kDone = 0x7684;
 struct ReportRequest {
   std::uint64_t box;
   std::uint64_t token;

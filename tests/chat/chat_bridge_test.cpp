@@ -24,7 +24,7 @@ struct ChatFixture : ::testing::Test {
   Hwnd OpenRoom(const std::string& name) {
     desktop.client.Start();
     const Hwnd room = desktop.client.OpenRoom(name);
-    windows.names = {{desktop.client.InputBoxOf(room), "box"}, {desktop.client.DisplayOf(room), "display"}};
+    windows.names = {{desktop.client.RoomBoxOf(room), "box"}, {desktop.client.DisplayOf(room), "display"}};
     return room;
   }
 };
@@ -57,11 +57,11 @@ TEST_F(ChatFixture, DisplayIsTheFirstRichBoxAndInputTheNext) {
   const Hwnd first = desktop.windows.GetWindow(desktop.windows.GetWindow(room, platform::kGwChild), platform::kGwHwndNext);
   const Hwnd second = desktop.windows.GetWindow(desktop.windows.GetWindow(first, platform::kGwHwndNext), platform::kGwHwndNext);
   EXPECT_EQ(chat.FindChatDisplay(room), first);
-  EXPECT_EQ(chat.FindChatInputBox(room), second);
+  EXPECT_EQ(chat.FindRoomBox(room), second);
   EXPECT_EQ(chat.FindChatDisplay(0), 0U);
-  EXPECT_EQ(chat.FindChatInputBox(0), 0U);
+  EXPECT_EQ(chat.FindRoomBox(0), 0U);
   const Hwnd single = desktop.client.OpenDocument("s", {"RICHCNTL", "_AOL_Listbox", "_AOL_Icon"});
-  EXPECT_EQ(chat.FindChatInputBox(single), 0U);
+  EXPECT_EQ(chat.FindRoomBox(single), 0U);
 }
 
 TEST_F(ChatFixture, ClassPrefixMatchesLongerNamesAnyCase) {
@@ -77,7 +77,7 @@ TEST_F(ChatFixture, ClassPrefixMatchesLongerNamesAnyCase) {
 }
 
 TEST_F(ChatFixture, GetBoxTextKeepsTheReportedLength) {
-  const Hwnd box = desktop.client.InputBoxOf(OpenRoom("lobby"));
+  const Hwnd box = desktop.client.RoomBoxOf(OpenRoom("lobby"));
   EXPECT_EQ(chat.GetBoxText(0), "");
   EXPECT_EQ(chat.GetBoxText(box), "");
   desktop.windows.SetText(box, "caf\xE9");
@@ -97,7 +97,7 @@ TEST_F(ChatFixture, SendWithAnEmptyBoxSetsAndPressesEnterAtOnce) {
 }
 
 TEST_F(ChatFixture, SendKeepsTheUsersUnsentText) {
-  const Hwnd box = desktop.client.InputBoxOf(OpenRoom("lobby"));
+  const Hwnd box = desktop.client.RoomBoxOf(OpenRoom("lobby"));
   desktop.windows.SetText(box, "hel");
   int ticks = 0;
   const int timer = desktop.clock.AddTimer([&] { ++ticks; });
@@ -111,7 +111,7 @@ TEST_F(ChatFixture, SendKeepsTheUsersUnsentText) {
 }
 
 TEST_F(ChatFixture, RoomClosedDuringThePauseIsHarmless) {
-  const Hwnd box = desktop.client.InputBoxOf(OpenRoom("lobby"));
+  const Hwnd box = desktop.client.RoomBoxOf(OpenRoom("lobby"));
   desktop.windows.SetText(box, "typed");
   desktop.clock.At(0.1, [&] { desktop.client.CloseDocument("lobby"); });
   chat.SendChatLine("line");
@@ -200,7 +200,7 @@ TEST(ChatDoubleByte, TheUnsentLineIsReadWholeAndComesBack) {
     windows.lengthInCharacters = inCharacters;
     chat::ChatBridge chat{windows, desktop};
     desktop.client.Start();
-    const Hwnd box = desktop.client.InputBoxOf(desktop.client.OpenRoom("lobby"));
+    const Hwnd box = desktop.client.RoomBoxOf(desktop.client.OpenRoom("lobby"));
     desktop.windows.SetText(box, windows.ToAnsi(typed));
     const char* what = inCharacters ? "length in characters" : "length in bytes";
     EXPECT_EQ(chat.GetBoxText(box), typed) << what;

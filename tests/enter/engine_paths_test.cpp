@@ -23,7 +23,7 @@ using namespace vulser::desk;
 constexpr double kNever = Desk::kNever;
 
 const std::string kReplyTwo = sim::Utf8ToCp1252(ui::ReplyLine("2 color vulse"));
-const Events kReportTaken = {"enter", "report", "taken", "write", "write", "done", "box had the Enter"};
+const Events kAnswered = {"enter", "report", "taken", "write", "write", "done", "box had the Enter"};
 const Events kFrozen = {"enter", "report", "not taken: frozen", "box had the Enter"};
 const Events kNotTaken = {"enter", "report", "not taken", "box had the Enter"};
 const Events kGivenUp = {"enter", "report", "taken", "given up", "box had the Enter"};
@@ -43,9 +43,9 @@ TEST(EnginePaths, EachWayOurProgramTakesAReport) {
     bool handled;  // our handler ran: the toolbar counts two colours
     Events afterwards;  // once the client is free, what our program still sends
   } cases[] = {
-      {"at once", {}, {}, kReportTaken, 0, 0, true, true, {}},
-      {"claimed late, while the client still asks", {1500}, {}, kReportTaken, 1500, 1500, true, true, {}},
-      {"claimed in time, answered after the client stopped asking", {1900, 2300}, {}, kReportTaken, 2300, 2300, true,
+      {"at once", {}, {}, kAnswered, 0, 0, true, true, {}},
+      {"claimed late, while the client still asks", {1500}, {}, kAnswered, 1500, 1500, true, true, {}},
+      {"claimed in time, answered after the client stopped asking", {1900, 2300}, {}, kAnswered, 2300, 2300, true,
        true, {}},
       {"claimed after the client gave up", {2500}, {}, kFrozen, 2000, 2000, false, false, {"thawed"}},
       {"refused: the claim got no answer", {}, {{0, "lose the claim"}}, kNotTaken, 0, 0, false, false, {}},
@@ -118,7 +118,7 @@ TEST(EnginePaths, AFrozenProgramCostsOneWaitThenNone) {
   desk.events.clear();
   desk.desktop.DoEvents();
   EXPECT_EQ(desk.events, Events{"thawed"}) << "the report it was late for is withdrawn; its token comes back";
-  EXPECT_EQ(desk.Enter("/two"), kReportTaken);
+  EXPECT_EQ(desk.Enter("/two"), kAnswered);
   EXPECT_EQ(desk.Sent(), kReplyTwo);
 }
 
@@ -135,11 +135,35 @@ TEST(EnginePaths, AThawedProgramIsWaitedForAsBefore) {
   desk.Enter("/five");
   for (int spell = 0; spell < 3; ++spell) {
     desk.Script({300});  // takes the report 300 ms late
-    EXPECT_EQ(desk.Enter("/two"), kReportTaken) << spell;
+    EXPECT_EQ(desk.Enter("/two"), kAnswered) << spell;
     EXPECT_EQ(desk.held, 300) << spell;
     EXPECT_EQ(desk.Sent(), kReplyTwo) << spell;
     desk.Enter("/five");
   }
+}
+
+// The token a frozen program is posted can be lost with the window it was
+// posted to: posted again when the program next asks for something, at
+// most once a second, it thaws the program, whose next look watches the
+// box again.
+TEST(EnginePaths, AFrozenProgramThatLostItsTokenIsPostedItAgain) {
+  Desk desk;
+  sim::SimProgram& program = desk.First().program;
+  program.Stop();
+  EXPECT_EQ(desk.Enter("/two"), kFrozen);
+  program.CloseControllerWindow();
+  program.Continue();
+  desk.desktop.Wait(0.5);
+  EXPECT_EQ(program.thaws, 0) << "the token went with the window";
+  desk.events.clear();
+  desk.desktop.Wait(10);
+  ASSERT_FALSE(desk.events.empty());
+  EXPECT_EQ(desk.events.front(), "watch refused: frozen");
+  EXPECT_EQ(desk.events.back(), "thawed");
+  EXPECT_EQ(program.thawsHeard, 1);
+  desk.desktop.Wait(10);
+  EXPECT_EQ(desk.Enter("/two"), kAnswered);
+  EXPECT_EQ(desk.Sent(), kReplyTwo);
 }
 
 // The reports of one Enter share 2000 ms: two programs of ours that take
@@ -299,7 +323,7 @@ TEST(EnginePaths, AnOldWordThatCameLateChangesNothing) {
 // reported to it, commands and all; where its auto-fade is on, its own
 // handler fades the line, in its own swatches.
 TEST(EnginePaths, UntilOurProgramHasSaidEveryEnterIsReported) {
-  Desk desk({.lateWords = 1000});  // the client takes none of its words in time
+  Desk desk({.lateTells = 1000});  // the client takes none of its words in time
   desk.App().RandomColours();
   const Events reported = {"enter", "state untrusted", "report", "taken", "done", "box had the Enter"};
   const Events answered = {"enter", "state untrusted", "report", "taken", "write", "write", "done",
@@ -387,7 +411,7 @@ TEST(EnginePaths, AProgramKilledDuringItsReportIsGivenUpBesideAnother) {
 // next look: from then on the client needs no report of an ordinary line,
 // and a line goes at once while our program is stopped.
 TEST(EnginePaths, AWordTheClientDidNotTakeIsToldAgain) {
-  Desk desk({.lateWords = 2});  // the first word, and the one right after it
+  Desk desk({.lateTells = 2});  // the first word, and the one right after it
   desk.desktop.Wait(11);
   desk.First().program.Stop();
   EXPECT_EQ(desk.Enter("plain"), (Events{"enter", "box had the Enter"}));
@@ -476,22 +500,43 @@ TEST(EnginePaths, AStrangersWatchesForOurStoppedProgramCostOneWait) {
 }
 
 // While the client waits for our program to take a report, it asks that
-// program nothing else: a stranger's watch in its name is refused at once,
-// and the user's Enter waits no longer than the take.
+// program nothing else, and the user's Enter waits no longer than the take:
+// a stranger's watch in its name is refused at once; an Enter a stranger
+// sends the box meanwhile is not reported and sends the line as typed, as
+// a stranger's Enter would without us, and our handlers then find the box
+// empty.
 TEST(EnginePaths, WhileTheClientWaitsOnOurProgramItAsksItNothingElse) {
-  Desk desk;
-  sim::SimProgram& program = desk.First().program;
-  Events stranger;
-  desk.Script({1500}, {{100, [&] {
-                          const std::size_t before = desk.events.size();
-                          desk.desktop.strangers.Watch(desk.Box(), program.ControllerWindow(), 0x5EED);
-                          stranger.assign(desk.events.begin() + static_cast<std::ptrdiff_t>(before), desk.events.end());
-                        }}});
-  EXPECT_EQ(desk.Enter("/two"), (Events{"enter", "report", "watch refused: asked already", "taken", "write", "write",
-                                       "done", "box had the Enter"}));
-  EXPECT_EQ(stranger, Events{"watch refused: asked already"});
-  EXPECT_EQ(desk.held, 1500);
-  EXPECT_EQ(desk.Sent(), kReplyTwo);
+  const struct {
+    bool sendsEnter;
+    Events stranger, afterTaken;
+    std::string sent;
+  } cases[] = {
+      {false, {"watch refused: asked already"}, {"write", "write", "done", "box had the Enter"}, kReplyTwo},
+      {true, {"enter", "not reported: asked already", "box had the Enter"}, {"done", "box had the Enter"}, "/two"},
+  };
+  for (const auto& c : cases) {
+    Desk desk;
+    sim::SimProgram& program = desk.First().program;
+    Events stranger;
+    desk.Script({1500}, {{100, [&] {
+                            const std::size_t before = desk.events.size();
+                            if (c.sendsEnter) {
+                              desk.desktop.client.Serve(desk.Box(), platform::kWmChar, ascii::kEnterChar, 0);
+                            } else {
+                              desk.desktop.strangers.Watch(desk.Box(), program.ControllerWindow(), 0x5EED);
+                            }
+                            stranger.assign(desk.events.begin() + static_cast<std::ptrdiff_t>(before),
+                                            desk.events.end());
+                          }}});
+    Events expected = {"enter", "report"};
+    expected.insert(expected.end(), c.stranger.begin(), c.stranger.end());
+    expected.push_back("taken");
+    expected.insert(expected.end(), c.afterTaken.begin(), c.afterTaken.end());
+    EXPECT_EQ(desk.Enter("/two"), expected) << c.sendsEnter;
+    EXPECT_EQ(stranger, c.stranger);
+    EXPECT_EQ(desk.held, 1500) << c.sendsEnter;
+    EXPECT_EQ(desk.Sent(), c.sent) << c.sendsEnter;
+  }
 }
 
 // With auto-fade on, the command hook follows the user into another room,

@@ -171,7 +171,7 @@ TEST(InClient, AnAddOnThatPutsBackWhatItFoundLeavesUsOutOnlyUntilTheNextLook) {
   c.desktop.client.CloseDocument("lobby");
   for (int room = 0; room < 70; ++room) {
     const std::string name = "room " + std::to_string(room);
-    const platform::Hwnd box = c.desktop.client.InputBoxOf(c.desktop.client.OpenRoom(name));
+    const platform::Hwnd box = c.desktop.client.RoomBoxOf(c.desktop.client.OpenRoom(name));
     c.desktop.Wait(10);
     c.Type("/three\r");
     ASSERT_NE(c.Sent().find("3 color vulse"), std::string::npos) << name << ": " << c.Sent();

@@ -34,7 +34,15 @@ using platform::Hwnd;
 using Pause = sim::Pause;
 using WaitKind = sim::WaitKind;
 
-using namespace vulser::desk;
+using desk::Desk;
+using desk::FadedLine;
+using desk::Ours;
+using limits::kConfirmLimitMs;
+using limits::kHungAfterMs;
+using limits::kLongestFaded;
+using limits::kPollMs;
+using limits::kReportLimitMs;
+using limits::kTakeLimitMs;
 
 class World {
  public:
@@ -72,6 +80,7 @@ class World {
     if (failure_.empty()) Heal();
   }
   const std::string& failure() const { return failure_; }
+
   // Counts of what happened, summed over runs to show that the seeds
   // reach every path.
   std::map<std::string, int> seen;
@@ -90,7 +99,7 @@ class World {
 
   std::uint32_t Pick(std::uint32_t n) { return n == 0 ? 0 : static_cast<std::uint32_t>(random_() % n); }
   bool Chance(int percent) { return Pick(100) < static_cast<std::uint32_t>(percent); }
-  double NowMs() const { return static_cast<double>(desktop_.clock.Micros()) / 1000.0; }
+  double NowMs() const { return desk_.NowMs(); }
 
   void Fail(const std::string& what) {
     if (!failure_.empty()) return;
@@ -109,18 +118,15 @@ class World {
   // ------------------------------------------------------------ our programs
 
   Ours& Start(sim::SimProgram& program) {
-    desk_.ours.push_back(std::make_unique<Ours>(desktop_, program, desk_.store));
-    Ours& o = *desk_.ours.back();
-    program.onWord = [this](Hwnd box, std::uint64_t, const enter::BoxState& state, bool) {
-      if ((state.wants & enter::kFadeInPlace) == 0) return;
-      auto& told = told_[box];
-      if (std::find(told.begin(), told.end(), state.swatches) == told.end()) told.push_back(state.swatches);
-    };
-    o.toolkit.whileMessageShown = [this, &o] { Reading(o); };
     Note("program " + std::to_string(program.Process()) + " starts");
-    o.app.Start();
-    o.Look();
-    return o;
+    return desk_.Start(program, [this](Ours& o) {
+      o.program.onTell = [this](Hwnd box, std::uint64_t, const enter::BoxState& state, bool) {
+        if ((state.wants & enter::kFadeInPlace) == 0) return;
+        auto& told = told_[box];
+        if (std::find(told.begin(), told.end(), state.swatches) == told.end()) told.push_back(state.swatches);
+      };
+      o.toolkit.whileMessageShown = [this, &o] { Reading(o); };
+    });
   }
   std::vector<Ours*> Live() {
     std::vector<Ours*> live;
@@ -401,7 +407,7 @@ class World {
     if (roll < 88) return Stranger();
     if (roll < 90) {
       Note("an add-on puts back what it found");
-      desktop_.client.AddOnPutsBackWhatItFound(desktop_.client.InputBoxOf(desktop_.client.TopChatRoom()));
+      desktop_.client.AddOnPutsBackWhatItFound(desk_.Box());
       return;
     }
     // A call of the window system in the client fails, or our program's
@@ -450,7 +456,7 @@ class World {
   void CloseRoom(const std::string& name) {
     const Hwnd doc = desktop_.client.Document(name);
     if (doc == 0) return;
-    lastClosedBox_ = desktop_.client.InputBoxOf(doc);
+    lastClosedBox_ = desktop_.client.RoomBoxOf(doc);
     desktop_.client.CloseDocument(name);
     ++seen["room closed"];
     Note("room " + name + " closes");
@@ -465,12 +471,35 @@ class World {
 
   void Stranger() {
     const Hwnd room = desktop_.client.TopChatRoom();
-    const Hwnd box = desktop_.client.InputBoxOf(room);
+    const Hwnd box = desktop_.client.RoomBoxOf(room);
     Ours* o = AnyLive();
     const Hwnd ours = o != nullptr ? o->program.ControllerWindow() : 0;
     ++seen["stranger"];
     const std::uint32_t kind = Pick(10);
     Note("stranger " + std::to_string(kind));
+    // Whatever it does, the boxes our programs watch stay watched for them,
+    // and those they do not, unwatched, unless something else happened
+    // while the client asked our program about it.
+    const auto before = OurWatches();
+    const int moves = moves_;
+    StrangerActs(kind, room, box, ours);
+    if (failure_.empty() && moves_ == moves && OurWatches() != before) {
+      Fail("a stranger changed which boxes are watched for us");
+    }
+  }
+  // Each live program of ours, with whether the box of each of its hooks
+  // is watched for it.
+  std::vector<std::pair<Hwnd, bool>> OurWatches() {
+    std::vector<std::pair<Hwnd, bool>> watches;
+    for (Ours* o : Live()) {
+      const Hwnd controller = o->program.ControllerWindow();
+      for (const Hwnd box : {o->app.SubClass1().Target(), o->app.SubClass2().Target()}) {
+        watches.emplace_back(box, desktop_.client.WatchesFor(box, controller));
+      }
+    }
+    return watches;
+  }
+  void StrangerActs(std::uint32_t kind, Hwnd room, Hwnd box, Hwnd ours) {
     switch (kind) {
       case 9:
         // A window of its own takes the handle of a controller window of
@@ -522,7 +551,7 @@ class World {
   // Enter; the longest lines are pasted.
   void TypeLine(const std::string& line, bool paste) {
     typingRoom_ = NameOf(desktop_.client.TopChatRoom());
-    typingBox_ = desktop_.client.InputBoxOf(desktop_.client.TopChatRoom());
+    typingBox_ = desk_.Box();
     if (typingBox_ == 0) return;
     if (!desktop_.windows.Text(typingBox_).empty()) {
       return Fail("the box held \"" + desktop_.windows.Text(typingBox_) + "\" before the user typed");
@@ -607,7 +636,7 @@ class World {
     if (desktop_.client.TopChatRoom() == 0) OpenRoom();
     desktop_.Wait(11);
     for (Ours* o : Live()) o->Look();
-    const Hwnd box = desktop_.client.InputBoxOf(desktop_.client.TopChatRoom());
+    const Hwnd box = desk_.Box();
     const auto expect = [&](const std::string& line, const std::function<bool(const std::string&)>& good) {
       if (!failure_.empty()) return;
       if (!desktop_.windows.Text(box).empty()) desktop_.windows.SetText(box, "");

@@ -37,7 +37,7 @@ struct VulseFixture : ::testing::Test {
 // once, however often they are asked while the user's text waits to return.
 TEST_F(VulseFixture, ACloseRequestIsTheX) {
   desktop.client.Start();
-  const platform::Hwnd box = desktop.client.InputBoxOf(desktop.client.OpenRoom("lobby"));
+  const platform::Hwnd box = desktop.client.RoomBoxOf(desktop.client.OpenRoom("lobby"));
   app.Start();
   desktop.windows.SetText(box, "typed");
   form.OnCloseRequest();
@@ -51,7 +51,7 @@ TEST_F(VulseFixture, ACloseRequestIsTheX) {
 TEST_F(VulseFixture, CommandHookFollowsTheRoomOnTheTenSecondTick) {
   app.Start();
   desktop.client.Start();
-  const platform::Hwnd box = desktop.client.InputBoxOf(desktop.client.OpenRoom("lobby"));
+  const platform::Hwnd box = desktop.client.RoomBoxOf(desktop.client.OpenRoom("lobby"));
   desktop.Wait(9.999);
   EXPECT_EQ(app.SubClass2().Target(), 0U) << "no tick before 10 s";
   desktop.Wait(0.001);
@@ -111,7 +111,7 @@ TEST_F(VulseFixture, ColourCommandsSetTheChecksLikeTheMenu) {
 
 TEST_F(VulseFixture, EnterTakenDuringTheSendPauseSendsTheLineAgain) {
   desktop.client.Start();
-  desktop.windows.SetText(desktop.client.InputBoxOf(desktop.client.OpenRoom("r")), "typed");
+  desktop.windows.SetText(desktop.client.RoomBoxOf(desktop.client.OpenRoom("r")), "typed");
   app.Start();
   auto& line = form.TextBoxNamed("Text1");
   line.UserType('x');

@@ -129,7 +129,7 @@ int Run(unsigned wantedCodePage) {
   Check(chat.FindChatRoom() == handle(room), "the room, found by its classes");
   Check(windows.FindWindowExA(handle(room), 0, "richcntl") == handle(display), "classes match in any case");
   Check(chat.FindChatDisplay(handle(room)) == handle(display), "the display is the first rich-text box");
-  Check(chat.FindChatInputBox(handle(room)) == handle(input), "the input box is the next");
+  Check(chat.FindRoomBox(handle(room)) == handle(input), "the input box is the next");
   Check(chat.FindChildWithClassPrefix(handle(room), "richcntl") == handle(display), "prefix walk");
   Check(chat.ReadClassName(handle(input)) == "RICHCNTL", "class name");
   Check(chat.GetBoxText(0).empty(), "window 0 reads empty");

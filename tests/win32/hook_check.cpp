@@ -116,7 +116,7 @@ void CheckFrozenOwner(Driver& client) {
   Check(faded < plain + kSlackMs, "frozen: the faded line left at once, held " + std::to_string(faded) + took);
   Check(client.Type("/rnd\r", 30) && Newest(client) == "/rnd", "frozen: a command goes as typed, got " + Newest(client));
   const double first = NewestHeldMs(client);
-  Check(first >= 0 && first < plain + kTakeReportMs + kSlackMs,
+  Check(first >= 0 && first < plain + kTakeLimitMs + kSlackMs,
         "frozen: the first command held the client no longer than a report's take, held " + std::to_string(first) +
             took);
   Check(client.Type("/five\r", 30) && Newest(client) == "/five", "frozen: the next command goes as typed");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "real-desktop/standin_driver.h"
+#include "shared/limits.h"
 
 #include <windows.h>
 
@@ -20,15 +21,15 @@ std::string BoxText(HWND box);
 // How long the newest line's Enter held the client, in milliseconds.
 double NewestHeldMs(const standin::Driver& client);
 
-// What the client waits on our program at the most, as the design states
-// it (the DLL's constants must agree): the reports of one Enter taken within
-// 2 s in all, a watch confirmed within 2 s, the handlers done within 5 s;
-// after a wait that ran out, none. A hold is judged against an Enter that
-// waited on nobody, timed in the same run: a busy machine slows both alike,
-// while a wait on our program adds its whole length. What a hold may take
-// beyond that, anything else being equal: less than any of the waits it
-// must not contain.
-constexpr double kTakeReportMs = 2000, kConfirmMs = 2000, kReportLimitMs = 5000, kSlackMs = 1000;
+// What the client waits on our program at the most (shared/limits.h). A
+// hold is judged against an Enter that waited on nobody, timed in the same
+// run: a busy machine slows both alike, while a wait on our program adds its
+// whole length. What a hold may take beyond that, anything else being
+// equal: less than any of the waits it must not contain.
+using limits::kConfirmLimitMs;
+using limits::kReportLimitMs;
+using limits::kTakeLimitMs;
+constexpr double kSlackMs = 1000;
 
 // This program copied to the temporary folder, a folder not ours, and
 // started there with these arguments: the copy's path, or empty when it did

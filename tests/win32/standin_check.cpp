@@ -6,6 +6,7 @@
 #include "platform/chat_client_classes.h"
 #include "win32/win32_windows.h"
 #include "real-desktop/check.h"
+#include "real-desktop/processes.h"
 #include "real-desktop/standin_driver.h"
 
 #include <windows.h>
@@ -126,13 +127,6 @@ void CheckLine(Driver& client, const std::string& what, const std::string& line,
   Check(shown, what + ": first character in " + Hex(first) + ", last in " + Hex(last) + "; " + seen);
 }
 
-void Key(WORD key) {
-  INPUT input[2] = {};
-  input[0].type = input[1].type = INPUT_KEYBOARD;
-  input[0].ki.wVk = input[1].ki.wVk = key;
-  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, input, sizeof input[0]);
-}
 
 }  // namespace
 
@@ -154,7 +148,7 @@ int main() {
   const std::size_t before = client.Received().size();
   for (WORD key : {WORD('A'), WORD('C'), WORD(VK_LEFT), WORD('B'), WORD(VK_END), WORD('D'), WORD('X'), WORD(VK_BACK),
                    WORD(VK_RETURN)}) {
-    Key(key);
+    vulser::real::PressKey(key);
   }
   std::vector<vulser::standin::Line> received;
   (void)WaitUntil([&] { return (received = client.Received()).size() > before; });  // else the check says so

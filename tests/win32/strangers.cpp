@@ -479,7 +479,7 @@ void CheckWatchesForAStoppedProgram(Driver& client) {
     const DWORD start = GetTickCount();
     SendMessageTimeoutW(service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, 30000, &answer);
     const double held = GetTickCount() - start;
-    const double limit = i == 0 ? kConfirmMs + kSlackMs : kSlackMs;
+    const double limit = i == 0 ? kConfirmLimitMs + kSlackMs : kSlackMs;
     Check(held < limit, "a stranger's watch " + std::to_string(i + 1) + " for our stopped program held the client " +
                             std::to_string(held) + " ms");
   }

@@ -2,7 +2,7 @@
 // serves messages as a pause does until the timer's next WM_TIMER has come
 // and been handled; that one must not tick again inside it, and the timer
 // must go on ticking afterwards. Prints "N passed, N failed".
-#include "wincommon/deadline.h"
+#include "win32/deadline.h"
 #include "win32/win32_toolkit.h"
 #include "real-desktop/check.h"
 
@@ -18,7 +18,7 @@ using vulser::check::Check;
 // Serves this thread's messages until a WM_TIMER has been handled; false
 // if none comes within a bound a busy machine never needs.
 bool ServeUntilATimerMessage() {
-  const vulser::wincommon::Deadline deadline(vulser::check::kPatience);
+  const vulser::win32::Deadline deadline(vulser::check::kPatience);
   while (!deadline.Passed()) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {

@@ -12,49 +12,13 @@
 #include <windows.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
 using vulser::check::Check;
 using vulser::check::WaitUntil;
 using vulser::real::ScreenPixel;
-
-namespace {
-
-void Press(INPUT& input, DWORD flags) {
-  input.type = INPUT_MOUSE;
-  input.mi.dwFlags = flags;
-}
-
-// A left click at x, y on the screen, as the mouse makes it.
-void Click(int x, int y) {
-  INPUT input[3] = {};
-  Press(input[0], MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE);
-  input[0].mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
-  input[0].mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
-  Press(input[1], MOUSEEVENTF_LEFTDOWN);
-  Press(input[2], MOUSEEVENTF_LEFTUP);
-  SendInput(3, input, sizeof input[0]);
-}
-
-void Type(const char* letters) {
-  for (const char* c = letters; *c != '\0'; ++c) {
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[1].ki.wVk = static_cast<WORD>(*c - 'a' + 'A');
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof input[0]);
-  }
-}
-
-// Asked of the window itself: another process's edit box keeps its text to itself.
-std::wstring TextOf(HWND window) {
-  wchar_t text[256] = {};
-  SendMessageW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
-  return text;
-}
-
-}  // namespace
 
 int main() {
   vulser::real::RealApp app(vulser::win32::BesideExecutable(L"vulser.exe"));
@@ -117,7 +81,7 @@ int main() {
   RECT line;
   GetWindowRect(text1, &line);
   const std::pair<const char*, std::function<void()>> returns[] = {
-      {"a click on its text line", [&] { Click((line.left + line.right) / 2, (line.top + line.bottom) / 2); }},
+      {"a click on its text line", [&] { vulser::real::ClickAt((line.left + line.right) / 2, (line.top + line.bottom) / 2); }},
       {"brought back as a window manager does", [&] { SetForegroundWindow(form); }},
   };
   const auto active = [thread] {
@@ -132,9 +96,9 @@ int main() {
     bringBack();
     Check(WaitUntil([&] { return GetForegroundWindow() == form && active() == form; }),
           std::string(how) + ": the toolbar is in front");
-    Type("abc");
+    for (const WORD key : {'A', 'B', 'C'}) vulser::real::PressKey(key);
     std::wstring typed;
-    Check(WaitUntil([&] { return (typed = TextOf(text1)) == L"abc"; }),
+    Check(WaitUntil([&] { return (typed = vulser::real::TextOf(text1)) == L"abc"; }),
           std::string(how) + ": the text line has the keys typed, \"" + vulser::win32::Narrow(typed) + "\"");
     SendMessageW(text1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
   }
@@ -150,11 +114,9 @@ int main() {
   }
   for (HWND w : windows) InvalidateRect(w, nullptr, TRUE);
   SendMessageW(text1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"still here"));
-  wchar_t typed[32] = {};
-  SendMessageW(text1, WM_GETTEXT, 32, reinterpret_cast<LPARAM>(typed));
   Check(!app.Ended(), "ordered about by another program, the toolbar runs on");
   for (HWND w : windows) Check(IsWindow(w) != FALSE, "each of its windows lives on");
-  Check(std::wstring(typed) == L"still here", "the text line takes text");
+  Check(vulser::real::TextOf(text1) == L"still here", "the text line takes text");
   Check(vulser::check::WaitUntil([&] { return ScreenPixel((swatch.left + swatch.right) / 2, middle) == RGB(0, 0, 0); }),
         "swatch 1 paints");
 

@@ -10,6 +10,7 @@
 #include "win32/toolbar_windows.h"
 #include "real-desktop/check.h"
 #include "real-desktop/hook_owner.h"
+#include "real-desktop/processes.h"
 #include "real-desktop/real_app.h"
 
 #include <windows.h>
@@ -35,11 +36,7 @@ bool Read(bool room, std::wstring& text) {
     }
     text = vulser::win32::Widen(std::string(bytes, copied), CP_ACP);
   } else {
-    wchar_t units[4096] = {};
-    if (!SendMessageTimeoutW(box, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(units), SMTO_ABORTIFHUNG, 1000, &copied)) {
-      return false;
-    }
-    text.assign(units, copied);
+    text = vulser::real::TextOf(box);
   }
   return true;
 }

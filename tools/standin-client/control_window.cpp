@@ -24,7 +24,7 @@ LRESULT CALLBACK AddOnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 
 bool AddOn(const std::string& state) {
   if (state == "on" && g_addOnBox == nullptr) {
-    g_addOnBox = InputBoxOf(TopDocument());
+    g_addOnBox = RoomBoxOf(TopDocument());
     if (g_addOnBox == nullptr) return false;
     g_addOnFound = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(g_addOnBox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AddOnProc)));
@@ -51,13 +51,13 @@ bool Carry(unsigned command, const std::string& data) {
       DestroyWindow(g_client.frame);
       return true;
     case kType: {
-      const HWND box = InputBoxOf(TopDocument());
+      const HWND box = RoomBoxOf(TopDocument());
       if (box == nullptr) return false;
       Type(box, data);
       return true;
     }
     case kOverReport: {
-      const HWND box = InputBoxOf(TopDocument());
+      const HWND box = RoomBoxOf(TopDocument());
       if (box == nullptr) return false;
       SetOverReport(box, std::atoi(data.c_str()));
       return true;

@@ -29,7 +29,7 @@ HWND ChildOf(HWND document, bool (*is)(HWND)) {
 
 // A room passes the keyboard on to its input box.
 void FocusInputBox(HWND document) {
-  if (const HWND box = InputBoxOf(document); box != nullptr) SetFocus(box);
+  if (const HWND box = RoomBoxOf(document); box != nullptr) SetFocus(box);
 }
 
 // Children go where a chat room has them: the display across the top, the
@@ -119,7 +119,7 @@ void CloseDocument(const std::string& name) {
 HWND TopDocument() { return g_client.mdi == nullptr ? nullptr : GetWindow(g_client.mdi, GW_CHILD); }
 
 // The second rich-text box of a document, the input box.
-HWND InputBoxOf(HWND document) { return ChildOf(document, IsInputBox); }
+HWND RoomBoxOf(HWND document) { return ChildOf(document, IsInputBox); }
 
 void KeyAfterEnd(char key) {
   if (g_client.log != nullptr) LogLine(g_client.log, kAfterEnd, std::string(1, key), -1);

@@ -20,7 +20,7 @@ bool BringToFront(const std::string& name);
 void CloseDocument(const std::string& name);
 
 HWND TopDocument();
-HWND InputBoxOf(HWND document);
+HWND RoomBoxOf(HWND document);
 
 // A line sent from the input box `box`, with how long its Enter took from
 // being posted to reaching the box, in microseconds (-1 if not typed).

@@ -86,11 +86,7 @@ void Hold() {
   HANDLE input = CreateThread(nullptr, 0, ReadInput, nullptr, 0, nullptr);
   if (input == nullptr) return;
   while (BothRunning() && MsgWaitForMultipleObjects(1, &input, FALSE, 200, QS_ALLINPUT) != WAIT_OBJECT_0) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
+    if (!vulser::win32::ServeQueuedMessages()) break;
   }
   CloseHandle(input);
 }

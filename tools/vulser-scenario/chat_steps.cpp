@@ -55,7 +55,7 @@ void Runner::AddChatSteps() {
   Add("clear", Takes::Nothing, 0, [this](auto&, auto&) { chat_.ClearChatDisplay(); });
 
   Add("attach", Takes::Words, 1, [this](auto& w, auto&) {
-    HookNamed(w[0]).Attach(chat_.FindChatInputBox(chat_.FindChatRoom()));
+    HookNamed(w[0]).Attach(chat_.FindTopRoomBox());
   });
   Add("detach", Takes::Words, 1, [this](auto& w, auto&) { HookNamed(w[0]).Detach(); });
   Add("hook order", Takes::Words, 1, [this](auto& w, auto&) {

@@ -27,14 +27,14 @@ class MemoryStage final : public Stage {
   // Between two keys our program takes what the client posted to it.
   void Type(const std::string& ansi) override {
     for (unsigned char c : ansi) {
-      d_.FirstProgram().SendMessageA(d_.client.InputBoxOf(d_.client.TopDocument()), platform::kWmChar, c, 0);
+      d_.FirstProgram().SendMessageA(d_.client.RoomBoxOf(d_.client.TopDocument()), platform::kWmChar, c, 0);
       d_.DoEvents();
     }
   }
-  void SetBox(const std::string& ansi) override { d_.windows.SetText(d_.client.InputBoxOf(d_.client.TopDocument()), ansi); }
-  void OverReport(int extra) override { d_.client.SetOverReport(d_.client.InputBoxOf(d_.client.TopDocument()), extra); }
+  void SetBox(const std::string& ansi) override { d_.windows.SetText(d_.client.RoomBoxOf(d_.client.TopDocument()), ansi); }
+  void OverReport(int extra) override { d_.client.SetOverReport(d_.client.RoomBoxOf(d_.client.TopDocument()), extra); }
   std::vector<std::string> Received() override { return d_.client.Received(); }
-  std::string BoxText() override { return d_.windows.Text(d_.client.InputBoxOf(d_.client.TopChatRoom())); }
+  std::string BoxText() override { return d_.windows.Text(d_.client.TopRoomBox()); }
   std::string DisplayText() override { return d_.windows.Text(d_.client.DisplayOf(d_.client.TopChatRoom())); }
 
   void Wait(double seconds) override { d_.Wait(seconds); }

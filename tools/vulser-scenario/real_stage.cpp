@@ -63,7 +63,7 @@ class RealStage final : public Stage {
     if (!client_.Type(ansi, 30, meanwhile)) throw std::runtime_error("the stand-in client does not handle its input");
   }
   void SetBox(const std::string& ansi) override {
-    if (const Hwnd box = InputBoxOf(TopDocument()); box != 0) {
+    if (const Hwnd box = RoomBoxOf(TopDocument()); box != 0) {
       windows_.SendMessageA(box, platform::kWmSetText, 0, reinterpret_cast<std::intptr_t>(ansi.c_str()));
     }
   }
@@ -73,7 +73,7 @@ class RealStage final : public Stage {
     for (auto& line : client_.Received()) lines.push_back(std::move(line.bytes));
     return lines;
   }
-  std::string BoxText() override { return Text(InputBoxOf(TopChatRoom())); }
+  std::string BoxText() override { return Text(RoomBoxOf(TopChatRoom())); }
   std::string DisplayText() override { return Text(DisplayOf(TopChatRoom())); }
 
   void Wait(double seconds) override {
@@ -93,11 +93,11 @@ class RealStage final : public Stage {
     return windows_.FindWindowExA(windows_.FindWindowA(cls::kFrame), 0, cls::kMdiClient);
   }
   Hwnd TopDocument() { return windows_.GetWindow(Mdi(), platform::kGwChild); }
-  Hwnd InputBoxOf(Hwnd document) { return chat_.FindChatInputBox(document); }
+  Hwnd RoomBoxOf(Hwnd document) { return chat_.FindRoomBox(document); }
   Hwnd DisplayOf(Hwnd document) { return chat_.FindChatDisplay(document); }
   Hwnd TopChatRoom() {
     for (Hwnd doc = TopDocument(); doc != 0; doc = windows_.GetWindow(doc, platform::kGwHwndNext)) {
-      if (InputBoxOf(doc) != 0) return doc;
+      if (RoomBoxOf(doc) != 0) return doc;
     }
     return 0;
   }

@@ -166,10 +166,7 @@ void Runner::AddRealToolbarSteps() {
   });
   Add("expect line", Takes::Text, 0, [this, &a](auto&, const std::string& text) {
     RealApp& app = Running(a);
-    // WM_GETTEXT itself: GetWindowText does not ask another program's control.
-    wchar_t buffer[512] = {};
-    SendMessageW(ControlOf(app, "Text1"), WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer));
-    Expect(text, win32::Narrow(buffer));
+    Expect(text, win32::Narrow(real::TextOf(ControlOf(app, "Text1"))));
   });
   Add("expect window", Takes::Words, 1, [this, &a](auto& w, auto&) {
     bool state = false;

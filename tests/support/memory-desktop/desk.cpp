@@ -25,7 +25,7 @@ Ours::Ours(sim::SimDesktop& desktop, sim::SimProgram& ours, teststore::MemorySto
   };
 }
 
-Hwnd Ours::TopBox() { return app.Chat().FindChatInputBox(app.Chat().FindChatRoom()); }
+Hwnd Ours::TopBox() { return app.Chat().FindTopRoomBox(); }
 
 void Ours::Look() {
   if (program.Running()) nest->Attach(TopBox());
@@ -35,7 +35,7 @@ Desk::Desk(Options options) {
   if (options.client) desktop.client.Start();
   if (options.client && options.room) desktop.client.OpenRoom("lobby");
   desktop.client.trace = [this](const std::string& event) { events.push_back(event); };
-  desktop.FirstProgram().lateTells = options.lateWords;
+  desktop.FirstProgram().lateTells = options.lateTells;
   if (!options.toolbar) return;
   ours.push_back(std::make_unique<Ours>(desktop, desktop.FirstProgram(), store));
   if (!options.start) return;
@@ -49,15 +49,16 @@ Desk::~Desk() {
   ours.clear();
 }
 
-Ours& Desk::Start(sim::SimProgram& program) {
+Ours& Desk::Start(sim::SimProgram& program, const std::function<void(Ours&)>& beforeStart) {
   ours.push_back(std::make_unique<Ours>(desktop, program, store));
   Ours& o = *ours.back();
+  if (beforeStart) beforeStart(o);
   o.app.Start();
   o.Look();
   return o;
 }
 
-Hwnd Desk::Box() { return desktop.client.InputBoxOf(desktop.client.TopChatRoom()); }
+Hwnd Desk::Box() { return desktop.client.TopRoomBox(); }
 
 Events Desk::Enter(const std::string& line) {
   events.clear();

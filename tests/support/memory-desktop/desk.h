@@ -7,6 +7,7 @@
 
 #include "fade/auto_fade.h"
 #include "platform/message_hook.h"
+#include "shared/limits.h"
 #include "sim/cp1252.h"
 #include "sim/sim_desktop.h"
 #include "sim/sim_toolbar.h"
@@ -26,15 +27,12 @@ namespace vulser::desk {
 using platform::Hwnd;
 using Events = std::vector<std::string>;
 
-// The design's limits on how long the client waits on us, in milliseconds,
-// and the longest line the client fades: the tests' own numbers, so that a
-// changed constant in the engine fails them.
-inline constexpr double kTakeLimitMs = 2000;     // to take the reports of one Enter, in all
-inline constexpr double kConfirmLimitMs = 2000;  // for our program to confirm a watch
-inline constexpr double kReportLimitMs = 5000;   // for a taken report's handlers
-inline constexpr double kPollMs = 100;           // between two looks at the program meanwhile
-inline constexpr double kHungAfterMs = 5000;     // Windows takes a program that took nothing so long for hung
-inline constexpr std::size_t kLongestFaded = 1024;
+using limits::kConfirmLimitMs;
+using limits::kHungAfterMs;
+using limits::kLongestFaded;
+using limits::kPollMs;
+using limits::kReportLimitMs;
+using limits::kTakeLimitMs;
 
 // The line, as the client's box holds it, faded over the swatches.
 std::string FadedLine(const autofade::Swatches& swatches, const std::string& typed);
@@ -65,7 +63,7 @@ struct Options {
   bool start = true;    // which has started
   // How many of the first program's words of what it wants of a box the
   // client takes too late, from its start on.
-  int lateWords = 0;
+  int lateTells = 0;
 };
 
 class Desk {
@@ -76,10 +74,10 @@ class Desk {
   Desk& operator=(const Desk&) = delete;
 
   // Our first program's toolbar, and another program of ours with its
-  // toolbar, started.
+  // toolbar, started (`beforeStart` sets it up first).
   Ours& First() { return *ours.front(); }
   ui::Vulse& App() { return First().app; }
-  Ours& Start(sim::SimProgram& program);
+  Ours& Start(sim::SimProgram& program, const std::function<void(Ours&)>& beforeStart = {});
   // The input box of the room on top.
   Hwnd Box();
   double NowMs() const { return static_cast<double>(desktop.clock.Micros()) / 1000.0; }

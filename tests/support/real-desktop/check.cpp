@@ -1,6 +1,6 @@
 #include "real-desktop/check.h"
 
-#include "wincommon/deadline.h"
+#include "win32/deadline.h"
 #include "win32/win32_windows.h"
 
 #include <cstdio>
@@ -9,7 +9,7 @@ namespace vulser::check {
 
 bool WaitUntil(const std::function<bool()>& done, unsigned long millis) {
   static win32::Win32EventLoop events;
-  const wincommon::Deadline deadline(millis);
+  const win32::Deadline deadline(millis);
   while (!done()) {
     if (deadline.Passed()) return false;
     events.DoEvents();

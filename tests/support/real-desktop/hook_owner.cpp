@@ -4,7 +4,7 @@
 #include "hooks/program.h"
 #include "sim/sim_desktop.h"
 #include "sim/sim_toolkit.h"
-#include "wincommon/deadline.h"
+#include "win32/deadline.h"
 #include "wincommon/wire.h"
 #include "win32/text.h"
 #include "win32/win32_hooks.h"
@@ -45,7 +45,7 @@ void CloseRoom() {
 void Hold(const std::string& name, bool closeRoom) {
   // A report is on its way once a message from another thread waits for
   // us. Only looked for, not served: serving it would take the report.
-  const wincommon::Deadline deadline(60000);
+  const win32::Deadline deadline(60000);
   while (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) == 0) {
     if (deadline.Passed()) {
       // NAME.held stays unset: the check waiting for it says so.
@@ -206,7 +206,7 @@ HWND RoomBox() {
   win32::Win32WindowSystem windows;
   win32::Win32EventLoop events;
   chat::ChatBridge chat(windows, events);
-  return reinterpret_cast<HWND>(chat.FindChatInputBox(chat.FindChatRoom()));
+  return reinterpret_cast<HWND>(chat.FindTopRoomBox());
 }
 
 std::string KeysAfterEnd(const standin::Driver& client) {

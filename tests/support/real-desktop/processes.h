@@ -1,5 +1,5 @@
-// Other programs: starting one with its arguments as it will read them, and
-// finding the windows a process owns.
+// Other programs: starting one with its arguments as it will read them,
+// finding the windows a process owns, reading them and giving them input.
 #pragma once
 
 #include <windows.h>
@@ -33,5 +33,16 @@ enum class Among { TopLevel, MessageOnly };
 // the message-only ones, with that title unless it is null.
 std::vector<HWND> WindowsOf(DWORD processId, const wchar_t* className, Among among = Among::TopLevel,
                             const wchar_t* title = nullptr);
+
+// A window's text, asked of the window itself (GetWindowText does not ask
+// another program's control), in UTF-16; empty when it does not answer
+// within a second.
+std::wstring TextOf(HWND window);
+
+// Input as the user makes it, to whatever has the keyboard or lies under
+// the mouse: a key pressed and released, a left click at a point of the
+// screen.
+void PressKey(WORD key);
+void ClickAt(int x, int y);
 
 }  // namespace vulser::real
