@@ -397,6 +397,7 @@ int main(int argc, char** argv) {
   CheckForgedNotices(client);
   CheckWindowsNamedLikeTheService(client);
   CheckWatchesForAStoppedProgram(client);
+  CheckAServiceOfAStranger(client);
   CheckOurOldControllerHandle(client);
   CheckSecondStart(client);
   CheckSquatter(client);

@@ -58,6 +58,7 @@ void CheckOurOldControllerHandle(standin::Driver& client);
 void CheckWindowsNamedLikeTheService(standin::Driver& client);
 void CheckForgedNotices(standin::Driver& client);
 void CheckWatchesForAStoppedProgram(standin::Driver& client);
+void CheckAServiceOfAStranger(standin::Driver& client);
 void CheckHiddenToolbar(standin::Driver& client);
 // From bin/traced: our owner, then only the strangers.
 int StrangersOnly();

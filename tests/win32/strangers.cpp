@@ -498,6 +498,112 @@ void CheckWatchesForAStoppedProgram(Driver& client) {
 
 namespace {
 
+// A window of the DLL's service class in a thread of the stranger's own:
+// one that answers every thaw as the DLL answers a token it drew, or one
+// whose thread waits on its queue and takes no message sent to it (not
+// hung, to Windows). It counts the thaws it is sent.
+struct StrangersService {
+  bool answers = true;
+  HANDLE made = nullptr, stop = nullptr;
+  HANDLE thread = nullptr;
+  HWND window = nullptr;
+};
+
+LONG g_thawsSeen = 0;
+
+LRESULT CALLBACK StrangersServiceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COPYDATA && lParam != 0 &&
+      reinterpret_cast<const COPYDATASTRUCT*>(lParam)->dwData == wire::kThawData) {
+    InterlockedIncrement(&g_thawsSeen);
+    return wire::kThawed;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+DWORD WINAPI StrangersServiceThread(void* data) {
+  auto* s = static_cast<StrangersService*>(data);
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = wire::kServiceClass;
+  RegisterClassW(&wc);  // another check of ours may have registered it already
+  s->window = CreateWindowExW(0, wire::kServiceClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  SetWindowLongPtrW(s->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StrangersServiceProc));
+  SetEvent(s->made);
+  for (;;) {
+    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &s->stop, INFINITE, s->answers ? QS_ALLINPUT : QS_POSTMESSAGE, 0);
+    if (woke != WAIT_OBJECT_0 + 1) break;
+    MSG msg;
+    // Sent messages are taken only by a thread that looks for them.
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | (s->answers ? 0 : PM_QS_POSTMESSAGE))) DispatchMessageW(&msg);
+  }
+  DestroyWindow(s->window);
+  return 0;
+}
+
+bool StartStrangersService(StrangersService& s, bool answers) {
+  s.answers = answers;
+  s.made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  s.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  s.thread = CreateThread(nullptr, 0, StrangersServiceThread, &s, 0, nullptr);
+  return s.thread != nullptr && WaitForSingleObject(s.made, 30000) == WAIT_OBJECT_0 && s.window != nullptr;
+}
+
+void StopStrangersService(StrangersService& s) {
+  SetEvent(s.stop);
+  if (s.thread != nullptr) WaitForSingleObject(s.thread, 30000);
+  for (const HANDLE h : {s.thread, s.made, s.stop}) {
+    if (h != nullptr) CloseHandle(h);
+  }
+  s = StrangersService{};
+}
+
+}  // namespace
+
+// A stranger makes a window of the DLL's service class in a thread of its
+// own and posts our program a watch answer naming it the service of that
+// thread, as anyone can post one. First the window answers every thaw as
+// taken: our program, frozen once (stopped while a command waited on it),
+// must still be heard by the DLL when it runs again, and its commands
+// answered; and the window gets no token of ours. Then a window that takes
+// no message sent to it, and "frozen" notices with tokens of the
+// stranger's: our program goes on taking its own messages.
+void CheckAServiceOfAStranger(Driver& client) {
+  Owner owner = StartOwner("both");
+  const wire::Messages& m = wire::Registered();
+  StrangersService answering;
+  Check(StartStrangersService(answering, true), "a stranger's window of the service's class, in a thread of its own");
+  g_thawsSeen = 0;
+  PostMessageW(ControllerOf(owner), m.watchAnswer, reinterpret_cast<WPARAM>(answering.window),
+               reinterpret_cast<LPARAM>(answering.window));
+  Check(Tick(owner), "our program took the stranger's watch answer");
+  SuspendThread(owner.process.hThread);
+  Check(client.Type("/rnd\r", 30) && Newest(client) == "/rnd", "our program stopped: a command goes as typed");
+  ResumeThread(owner.process.hThread);
+  Check(WaitUntil([&] {
+          return client.Type("/rnd\r", 30) && EndsWith(Newest(client), "tovrek auto-vulser - colors randomized");
+        }, 60000),
+        "running again, our program's commands are answered");
+  Check(g_thawsSeen == 0, "the stranger's window got no token of ours, got " + std::to_string(g_thawsSeen));
+  EndOwner(owner);
+  StopStrangersService(answering);
+
+  owner = StartOwner("both");
+  StrangersService silent;
+  Check(StartStrangersService(silent, false), "a stranger's window that takes no message sent to it");
+  PostMessageW(ControllerOf(owner), m.watchAnswer, reinterpret_cast<WPARAM>(silent.window),
+               reinterpret_cast<LPARAM>(silent.window));
+  for (std::uint32_t i = 1; i <= 20; ++i) PostMessageW(ControllerOf(owner), m.frozen, 0x5EED0000U + i, 0x5EED);
+  const DWORD start = GetTickCount();
+  const bool ticked = Tick(owner);
+  Check(ticked, "our program takes its own messages after the stranger's, in " +
+                    std::to_string(GetTickCount() - start) + " ms");
+  EndOwner(owner);
+  StopStrangersService(silent);
+}
+
+namespace {
+
 unsigned g_received = 0;  // what our DLL sent the stranger's window
 
 LRESULT CALLBACK TakerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
