@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vulser::win32 {
@@ -177,8 +178,11 @@ HWND Channel::ServiceOfReport(platform::Hwnd box) const {
   return nullptr;
 }
 
+// Believed only of the box we are bringing the DLL in for: of any other,
+// a stranger could name a window of its own, in a thread of its own, as
+// the service there, and be sent the tokens that thaw us.
 void Channel::OnWatchAnswer(HWND box, HWND service) {
-  if (Learn(ThreadOf(box), service)) answered_ = box;
+  if (box != nullptr && box == bringing_ && Learn(ThreadOf(box), service)) answered_ = box;
 }
 
 HWND Channel::ServiceOf(DWORD thread) {
@@ -260,6 +264,7 @@ bool Channel::BringIn(HWND box, DWORD thread) {
     const bool sameThread = thread == GetCurrentThreadId();
     const Deadline deadline(kWatchWaitMs);
     answered_ = nullptr;
+    const HWND outer = std::exchange(bringing_, box);
     for (;;) {
       MSG msg;
       // Our own box: its thread is this one, so the hook runs when we take
@@ -270,6 +275,7 @@ bool Channel::BringIn(HWND box, DWORD thread) {
       if (in || deadline.Passed()) break;
       MsgWaitForMultipleObjectsEx(0, nullptr, deadline.Left(), QS_POSTMESSAGE | QS_SENDMESSAGE, 0);
     }
+    bringing_ = outer;
   }
   UnhookWindowsHookEx(hook);
   // A box that is gone or whose client hangs says nothing about hooks.

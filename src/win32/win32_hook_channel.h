@@ -91,6 +91,7 @@ class Channel final : public enter::HookChannel {
   std::vector<std::pair<DWORD, HWND>> services_;       // by thread of the client
   std::vector<std::uint64_t> thaws_;                    // tokens not yet heard back
   std::vector<std::pair<platform::Hwnd, HWND>> reports_;  // whose handlers run, innermost last, with their service
+  HWND bringing_ = nullptr;  // the box we bring the DLL in for now: the only one whose watch answer counts
   HWND answered_ = nullptr;  // the box of the last watch answer heard
 };
 

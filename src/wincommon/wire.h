@@ -55,8 +55,9 @@ inline constexpr long kNotOurProgram = 0x767B;
 // Posted back to the controller: wParam the box, lParam the service window
 // of its thread. Anyone can post it: it only tells our program that the DLL
 // may be in the box's thread, and where, and our program believes that only
-// of a window of the service's class in that thread; the service window
-// then gives the answer that counts.
+// while it brings the DLL into that box's thread, and only of a window of
+// the service's class in that thread (a stranger's own thread would do for
+// any other box); the service window then gives the answer that counts.
 inline constexpr wchar_t kWatchAnswerMessage[] = L"tovrek-vulser.watch-answer";
 // The controller watches the box no more: WM_COPYDATA (kUnwatchData, a
 // WatchRequest) sent to the service window, answered kUnwatchRead once read
