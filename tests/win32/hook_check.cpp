@@ -398,6 +398,7 @@ int main(int argc, char** argv) {
   CheckWindowsNamedLikeTheService(client);
   CheckWatchesForAStoppedProgram(client);
   CheckAServiceOfAStranger(client);
+  CheckWatchFloodInOurName(client);
   CheckOurOldControllerHandle(client);
   CheckSecondStart(client);
   CheckSquatter(client);

@@ -59,6 +59,7 @@ void CheckWindowsNamedLikeTheService(standin::Driver& client);
 void CheckForgedNotices(standin::Driver& client);
 void CheckWatchesForAStoppedProgram(standin::Driver& client);
 void CheckAServiceOfAStranger(standin::Driver& client);
+void CheckWatchFloodInOurName(standin::Driver& client);
 void CheckHiddenToolbar(standin::Driver& client);
 // From bin/traced: our owner, then only the strangers.
 int StrangersOnly();

@@ -604,6 +604,61 @@ void CheckAServiceOfAStranger(Driver& client) {
 
 namespace {
 
+// A stranger's thread that asks the DLL, again and again until told to
+// stop, to watch the box for our controller, with numbers of its own, a
+// millisecond apart: the client serves it and stays as quick to type into.
+struct WatchFlood {
+  HWND service, controller, box;
+  volatile LONG stop;
+  LONG asked;
+};
+
+DWORD WINAPI FloodThread(void* data) {
+  auto* flood = static_cast<WatchFlood*>(data);
+  std::uint32_t number = GetCurrentThreadId();
+  while (flood->stop == 0) {
+    const wire::WatchRequest request{reinterpret_cast<ULONG_PTR>(flood->controller),
+                                     reinterpret_cast<ULONG_PTR>(flood->box), ++number};
+    COPYDATASTRUCT copy{wire::kWatchData, sizeof request, const_cast<wire::WatchRequest*>(&request)};
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(flood->service, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, 30000, &answer);
+    InterlockedIncrement(&flood->asked);
+    Sleep(1);
+  }
+  return 0;
+}
+
+}  // namespace
+
+// While a stranger asks the DLL without end to watch the room's box for
+// our program (each ask a confirm our program refuses at once), the user
+// opens one room after another: our program's look finds each and watches
+// it, and "/two" typed there is answered.
+void CheckWatchFloodInOurName(Driver& client) {
+  Owner owner = StartOwner("both");
+  const HWND controller = ControllerOf(owner);
+  WatchFlood flood{ServiceOf(RoomBox()), controller, RoomBox(), 0, 0};
+  Check(flood.service != nullptr, "the DLL's service window in the client");
+  const HANDLE thread = CreateThread(nullptr, 0, FloodThread, &flood, 0, nullptr);
+  Check(WaitUntil([&] { return flood.asked > 100; }, 60000), "the stranger asks and asks");
+  int answered = 0;
+  const int rooms = 8;
+  for (int room = 0; room < rooms; ++room) {
+    const std::string name = "flooded " + std::to_string(room);
+    Check(client.OpenRoom(name) && Tick(owner), name + ": a new room, and our program's look");
+    answered += client.Type("/two\r", 30) && EndsWith(Newest(client), "tovrek auto-vulser - 2 color vulse");
+    client.Command(standin::kClose, name);
+  }
+  Check(answered == rooms, "in each new room a command is answered, in " + std::to_string(answered) + " of " +
+                               std::to_string(rooms) + ", after " + std::to_string(flood.asked) + " asks");
+  InterlockedExchange(&flood.stop, 1);
+  WaitForSingleObject(thread, 60000);
+  CloseHandle(thread);
+  EndOwner(owner);
+}
+
+namespace {
+
 unsigned g_received = 0;  // what our DLL sent the stranger's window
 
 LRESULT CALLBACK TakerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
