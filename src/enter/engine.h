@@ -125,6 +125,10 @@ class EnterEngine {
     return true;
   }
 
+  // Whether the client waits on the program for an answer right now (a
+  // watch asked for meanwhile would be refused as asked already).
+  bool Asking(std::uint32_t process) const { return AskedNow(process); }
+
   // Whether the controller watches the box: our program asks, through the
   // box itself, whether our subclass there still serves it.
   bool Watching(Window box, Window controller) const {

@@ -43,13 +43,20 @@ bool OfControllerClass(HWND window, DWORD* processId) {
 bool OfThisThread(HWND window) { return GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId(); }
 
 // The box, of this thread, watched for the controller from now on. The
-// answer: kWatching, kNotOurProgram, or 0 for any other refusal.
+// answer: kWatching, kNotOurProgram, kAskedAlready while this thread waits
+// on that program already (for a stranger's request in its name, maybe),
+// or 0 for any other refusal.
 LRESULT Watch(HWND box, HWND controller, DWORD number) {
   DWORD processId = 0;
   if (!OfThisThread(box) || !OfControllerClass(controller, &processId)) return 0;
   if (!RunsBesideUs(processId)) return kNotOurProgram;
   Engine* engine = EngineOf(GetCurrentThreadId(), true);
-  return engine != nullptr && engine->Watch(Value(box), Value(controller), processId, number) ? kWatching : 0;
+  if (engine == nullptr) return 0;
+  if (engine->Asking(processId)) {
+    Trace("watch refused: asked already");
+    return kAskedAlready;
+  }
+  return engine->Watch(Value(box), Value(controller), processId, number) ? kWatching : 0;
 }
 
 // A watch or an unwatch sent to the service window.
@@ -146,6 +153,13 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK VulserGetMessage(int code, WPA
     const HWND service = BroughtIn(msg->hwnd);
     DWORD processId = 0;
     if (OfControllerClass(controller, &processId)) {
+      // A watch asked for here (lParam its number) is asked at the top of
+      // the client's loop, under nobody's wait: none refuses it as asked
+      // already. Our program asks the box whether it took.
+      if (service != nullptr && msg->lParam != 0) {
+        Trace("watch through the hook");
+        Watch(msg->hwnd, controller, static_cast<DWORD>(msg->lParam));
+      }
       PostMessageW(controller, Registered().watchAnswer, reinterpret_cast<WPARAM>(msg->hwnd),
                    reinterpret_cast<LPARAM>(service));
     }

@@ -248,7 +248,7 @@ bool Channel::Tell(platform::Hwnd box, const enter::Secret& secret, std::uint64_
 
 // The DLL's answer that it is in the box's thread, with its service window,
 // which nobody else can make there.
-bool Channel::BringIn(HWND box, DWORD thread) {
+bool Channel::BringIn(HWND box, DWORD thread, DWORD number) {
   const Messages& m = Registered();
   HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, proc_, module_, thread);
   if (hook == nullptr) {
@@ -257,7 +257,7 @@ bool Channel::BringIn(HWND box, DWORD thread) {
   }
   // The hook carries the DLL into the box's thread for this one posted
   // message, which the box never sees.
-  const bool posted = PostMessageW(box, m.watch, reinterpret_cast<WPARAM>(window_), 0) != 0;
+  const bool posted = PostMessageW(box, m.watch, reinterpret_cast<WPARAM>(window_), static_cast<LPARAM>(number)) != 0;
   const DWORD error = posted ? ERROR_TIMEOUT : GetLastError();
   bool in = false;
   if (posted) {
@@ -272,14 +272,21 @@ bool Channel::BringIn(HWND box, DWORD thread) {
       if (sameThread && PeekMessageW(&msg, box, m.watch, m.watch, PM_REMOVE)) DispatchMessageW(&msg);
       while (PeekMessageW(&msg, window_, m.watchAnswer, m.watchAnswer, PM_REMOVE)) DispatchMessageW(&msg);
       in = answered_ == box && ServiceOf(thread) != nullptr;
+      // A watch asked for through the hook counts once the box says so: an
+      // answer may be to a stranger's request posted there meanwhile.
+      if (in && number != 0 && !WatchedFor(box)) {
+        in = false;
+        answered_ = nullptr;
+      }
       if (in || deadline.Passed()) break;
       MsgWaitForMultipleObjectsEx(0, nullptr, deadline.Left(), QS_POSTMESSAGE | QS_SENDMESSAGE, 0);
     }
     bringing_ = outer;
   }
   UnhookWindowsHookEx(hook);
-  // A box that is gone or whose client hangs says nothing about hooks.
-  if (!in && ::IsWindow(box) && !IsHungAppWindow(box)) refused_(Refusal::kKeptOut, error);
+  // A box that is gone or whose client hangs says nothing about hooks, nor
+  // does a watch the DLL refused.
+  if (!in && number == 0 && ::IsWindow(box) && !IsHungAppWindow(box)) refused_(Refusal::kKeptOut, error);
   return in;
 }
 
@@ -295,14 +302,25 @@ bool Channel::Watch(platform::Hwnd window, std::uint32_t number) {
   if (thread == 0) return false;
   // Where the DLL is in the box's thread already, its service window answers
   // at once; this works even while that thread waits on our report.
-  if (ServiceOf(thread) == nullptr && !BringIn(box, thread)) return false;
+  if (ServiceOf(thread) == nullptr && !BringIn(box, thread, 0)) return false;
   SendThaws();
   const LRESULT answer = SendWatchRequest(kWatchData, box, number, kWatchWaitMs);
   if (answer == kWatching) return true;
+  // The client waits on us for something else right now (a stranger may
+  // ask in our name without end): asked again through the hook, at the top
+  // of the client's loop, where nobody's wait is under ours.
+  if (answer == kAskedAlready && number != 0 && BringIn(box, thread, number)) return true;
   // An answer we did not hear in time may have been a yes.
   SendWatchRequest(kUnwatchData, box, number, kUnwatchWaitMs);
   if (answer == kNotOurProgram) refused_(Refusal::kNotOurProgram, 0);
   return false;
+}
+
+bool Channel::WatchedFor(HWND box) {
+  DWORD_PTR answer = 0;
+  return SendMessageTimeoutW(box, Registered().watching, reinterpret_cast<WPARAM>(window_), 0,
+                             SMTO_NORMAL | SMTO_ABORTIFHUNG, kWatchWaitMs, &answer) != 0 &&
+         answer == static_cast<DWORD_PTR>(kWatching);
 }
 
 bool Channel::StillWatched(platform::Hwnd window) {

@@ -71,8 +71,11 @@ class Channel final : public enter::HookChannel {
   // if it is; whether it is.
   bool Learn(DWORD thread, HWND service);
   // Brings the DLL into the box's thread with the hook, for its service
-  // window there; whether it came.
-  bool BringIn(HWND box, DWORD thread);
+  // window there, asking it for the watch with that number there too
+  // unless it is 0; whether it came.
+  bool BringIn(HWND box, DWORD thread, DWORD number);
+  // Whether our subclass on the box says it watches it for us.
+  bool WatchedFor(HWND box);
   // A request for a service window; its answer, 0 when there is none.
   LRESULT SendToService(HWND service, ULONG_PTR kind, const void* data, DWORD size, unsigned waitMs);
   LRESULT SendWatchRequest(ULONG_PTR kind, HWND box, DWORD number, unsigned waitMs);

@@ -47,11 +47,17 @@ inline constexpr wchar_t kServiceClass[] = L"tovrek-vulser.service";
 // posted to the box itself (wParam the controller) while the WH_GETMESSAGE
 // hook brings the DLL in, and kWatchAnswerMessage answers it; the watch is
 // then asked of the service window. A watch of a frozen program (below) is
-// refused at once.
+// refused at once. One that reaches the service window while the client
+// waits on the same program for something else (anybody may ask in its
+// name meanwhile, again and again) is answered kAskedAlready: our program
+// then asks for it through the hook, kWatchMessage with the watch's number
+// as lParam, which the client serves at the top of its loop, where it waits
+// on nobody; the answer that counts is then the box's own (kWatchingMessage).
 inline constexpr std::uintptr_t kWatchData = 0x7676;
 inline constexpr wchar_t kWatchMessage[] = L"tovrek-vulser.watch";
 inline constexpr long kWatching = 0x7679;
 inline constexpr long kNotOurProgram = 0x767B;
+inline constexpr long kAskedAlready = 0x7684;
 // Posted back to the controller: wParam the box, lParam the service window
 // of its thread. Anyone can post it: it only tells our program that the DLL
 // may be in the box's thread, and where, and our program believes that only
