@@ -226,14 +226,17 @@ void Channel::Thaw(std::uint64_t token) {
 // Each token to the service of each thread of the client we know, until one
 // of them drew it. One none of them knows is kept (it may be of a thread
 // whose service we learn later) until newer ones push it out.
+// Each token to every service we know, not only until one says it knew
+// it: a window that poses as one could say so of any.
 void Channel::SendThaws() {
   for (auto token = thaws_.begin(); token != thaws_.end();) {
     bool heard = false;
-    for (std::size_t i = services_.size(); i-- > 0 && !heard;) {
+    for (std::size_t i = services_.size(); i-- > 0;) {
       const HWND service = ServiceOf(services_[i].first);
       const TokenRequest request{*token};
-      heard = service != nullptr &&
-              SendToService(service, kThawData, &request, sizeof request, kThawWaitMs) == kThawed;
+      heard = (service != nullptr &&
+               SendToService(service, kThawData, &request, sizeof request, kThawWaitMs) == kThawed) ||
+              heard;
     }
     token = heard ? thaws_.erase(token) : token + 1;
   }
@@ -274,7 +277,7 @@ bool Channel::BringIn(HWND box, DWORD thread, DWORD number) {
       in = answered_ == box && ServiceOf(thread) != nullptr;
       // A watch asked for through the hook counts once the box says so: an
       // answer may be to a stranger's request posted there meanwhile.
-      if (in && number != 0 && !WatchedFor(box)) {
+      if (in && number != 0 && !WatchedFor(box).value_or(false)) {
         in = false;
         answered_ = nullptr;
       }
@@ -316,11 +319,14 @@ bool Channel::Watch(platform::Hwnd window, std::uint32_t number) {
   return false;
 }
 
-bool Channel::WatchedFor(HWND box) {
+// Through the box's chain of procedures: only our subclass answers yes.
+std::optional<bool> Channel::WatchedFor(HWND box) {
   DWORD_PTR answer = 0;
-  return SendMessageTimeoutW(box, Registered().watching, reinterpret_cast<WPARAM>(window_), 0,
-                             SMTO_NORMAL | SMTO_ABORTIFHUNG, kWatchWaitMs, &answer) != 0 &&
-         answer == static_cast<DWORD_PTR>(kWatching);
+  if (!SendMessageTimeoutW(box, Registered().watching, reinterpret_cast<WPARAM>(window_), 0,
+                           SMTO_NORMAL | SMTO_ABORTIFHUNG, kWatchWaitMs, &answer)) {
+    return std::nullopt;
+  }
+  return answer == static_cast<DWORD_PTR>(kWatching);
 }
 
 bool Channel::StillWatched(platform::Hwnd window) {
@@ -328,13 +334,8 @@ bool Channel::StillWatched(platform::Hwnd window) {
   // The DLL's service window gone, whatever took it: the box is watched
   // anew, which makes another.
   if (ServiceOf(ThreadOf(box)) == nullptr) return !::IsWindow(box);
-  // Through the box's chain of procedures: only our subclass answers yes.
-  DWORD_PTR answer = 0;
-  if (!SendMessageTimeoutW(box, Registered().watching, reinterpret_cast<WPARAM>(window_), 0,
-                           SMTO_NORMAL | SMTO_ABORTIFHUNG, kWatchWaitMs, &answer)) {
-    return true;
-  }
-  return answer == static_cast<DWORD_PTR>(kWatching);
+  // A client that does not answer says nothing.
+  return WatchedFor(box).value_or(true);
 }
 
 void Channel::Unwatch(platform::Hwnd window, std::uint32_t number) {

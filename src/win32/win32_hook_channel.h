@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,14 +75,16 @@ class Channel final : public enter::HookChannel {
   // window there, asking it for the watch with that number there too
   // unless it is 0; whether it came.
   bool BringIn(HWND box, DWORD thread, DWORD number);
-  // Whether our subclass on the box says it watches it for us.
-  bool WatchedFor(HWND box);
+  // Whether our subclass on the box says it watches it for us; nothing
+  // when the box does not answer in time.
+  std::optional<bool> WatchedFor(HWND box);
   // A request for a service window; its answer, 0 when there is none.
   LRESULT SendToService(HWND service, ULONG_PTR kind, const void* data, DWORD size, unsigned waitMs);
   LRESULT SendWatchRequest(ULONG_PTR kind, HWND box, DWORD number, unsigned waitMs);
   // We were too late for something a DLL of ours waited on, which froze us
-  // and posted us this token: sent back at once, and again whenever we
-  // learn another thread's service or ask for a watch, until one has heard.
+  // and posted us this token: sent back at once to every service we know,
+  // and again whenever we learn another thread's service or ask for a
+  // watch, until one has heard.
   void Thaw(std::uint64_t token);
   void SendThaws();
 

@@ -57,7 +57,7 @@ inline constexpr std::uintptr_t kWatchData = 0x7676;
 inline constexpr wchar_t kWatchMessage[] = L"tovrek-vulser.watch";
 inline constexpr long kWatching = 0x7679;
 inline constexpr long kNotOurProgram = 0x767B;
-inline constexpr long kAskedAlready = 0x7684;
+inline constexpr long kAskedAlready = 0x7686;
 // Posted back to the controller: wParam the box, lParam the service window
 // of its thread. Anyone can post it: it only tells our program that the DLL
 // may be in the box's thread, and where, and our program believes that only
