@@ -30,7 +30,8 @@ class SimDesktop;
 class SimToolkit;
 using platform::Hwnd;
 
-// The class of our program's controller window on this desktop.
+// The class of our program's controller window on this desktop, where
+// only strangers look windows up by class (Windows': wincommon/wire.h).
 inline constexpr char kControllerClass[] = "tovrek-vulser.controller";
 
 class SimProgram final : public platform::WindowSystem, private enter::HookChannel {

@@ -102,8 +102,9 @@ struct ConfirmRequest {
 // bits, lParam its high 32 bits, on both builds), now and again while the
 // program is asked for something. Once the program runs and takes it, it
 // sends the token back, WM_COPYDATA (kThawData, a TokenRequest), to the
-// service window of each thread of the client it knows, until one answers
-// kThawed. Until then the client sends it nothing it would wait for.
+// service window of every thread of the client it knows, and again later
+// until one has answered kThawed. Until then the client sends it nothing it
+// would wait for.
 inline constexpr wchar_t kFrozenMessage[] = L"tovrek-vulser.frozen";
 inline constexpr std::uintptr_t kThawData = 0x7682;
 inline constexpr long kThawed = 0x7683;

@@ -6,6 +6,7 @@
 // Times are stated in the design's own numbers (memory-desktop/desk.h).
 #include "hooks/chat_hooks.h"
 #include "memory-desktop/desk.h"
+#include "shared/limits.h"
 #include "platform/chat_client_classes.h"
 #include "shared/enter_cases.h"
 #include "text/ascii.h"
@@ -19,6 +20,7 @@ namespace vulser {
 namespace {
 
 using namespace vulser::desk;
+using namespace vulser::limits;
 
 constexpr double kNever = Desk::kNever;
 

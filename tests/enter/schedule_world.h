@@ -15,6 +15,7 @@
 
 #include "fade/auto_fade.h"
 #include "memory-desktop/desk.h"
+#include "shared/limits.h"
 #include "sim/cp1252.h"
 #include "text/ascii.h"
 #include "ui/announcement.h"

@@ -27,12 +27,6 @@ namespace vulser::desk {
 using platform::Hwnd;
 using Events = std::vector<std::string>;
 
-using limits::kConfirmLimitMs;
-using limits::kHungAfterMs;
-using limits::kLongestFaded;
-using limits::kPollMs;
-using limits::kReportLimitMs;
-using limits::kTakeLimitMs;
 
 // The line, as the client's box holds it, faded over the swatches.
 std::string FadedLine(const autofade::Swatches& swatches, const std::string& typed);
