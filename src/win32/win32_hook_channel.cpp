@@ -223,11 +223,10 @@ void Channel::Thaw(std::uint64_t token) {
   SendThaws();
 }
 
-// Each token to the service of each thread of the client we know, until one
-// of them drew it. One none of them knows is kept (it may be of a thread
-// whose service we learn later) until newer ones push it out.
-// Each token to every service we know, not only until one says it knew
-// it: a window that poses as one could say so of any.
+// Each token to every service we know, not only until one says it drew it:
+// a window that poses as one could say so of any. One none of them knows is
+// kept (it may be of a thread whose service we learn later) until newer
+// ones push it out.
 void Channel::SendThaws() {
   for (auto token = thaws_.begin(); token != thaws_.end();) {
     bool heard = false;
