@@ -234,6 +234,7 @@ void CheckAddOnOnTop(Driver& client) {
 // way never fill the DLL's table.
 void CheckAddOnBelow(Driver& client) {
   Owner owner = StartOwner("command");
+  Check(owner.process.hProcess != nullptr, "the owner watches the lobby");
   const HWND controller = ControllerOf(owner);
   for (int room = 0; room < 70; ++room) {
     const std::string name = "below " + std::to_string(room);

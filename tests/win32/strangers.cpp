@@ -429,9 +429,11 @@ void CheckForgedNotices(Driver& client) {
   EndOwner(owner);
 }
 
-// A stranger makes 3000 message-only windows of the DLL's service class,
+// A stranger makes 6000 message-only windows of the DLL's service class,
 // titled with the client's thread as the DLL's once were: a new program of
 // ours watches the room, and its commands are answered as quickly as ever.
+// (Our program looking the DLL's window up by that name, even checking its
+// thread, took over a second per command among them.)
 void CheckWindowsNamedLikeTheService(Driver& client) {
   Check(client.Type("plain\r", 30) && Newest(client) == "plain", "a line nobody watches");
   const double plain = NewestHeldMs(client);
@@ -443,12 +445,12 @@ void CheckWindowsNamedLikeTheService(Driver& client) {
   wc.lpszClassName = wire::kServiceClass;
   RegisterClassW(&wc);
   std::vector<HWND> named;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     named.push_back(CreateWindowExW(0, wc.lpszClassName, title, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
                                     nullptr));
   }
   Owner owner = StartOwner("command");
-  Check(owner.process.hProcess != nullptr, "beside 3000 windows named like the DLL's, a new owner watches the room");
+  Check(owner.process.hProcess != nullptr, "beside 6000 windows named like the DLL's, a new owner watches the room");
   Check(client.Type("/two\r", 30) && EndsWith(Newest(client), "tovrek auto-vulser - 2 color vulse"),
         "its command is answered, got " + Newest(client));
   const double held = NewestHeldMs(client);

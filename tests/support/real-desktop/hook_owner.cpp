@@ -88,8 +88,22 @@ int RunOwner(const char* name, const std::string& mode) {
     program = std::make_unique<hooks::Program>(ui::ServicesOf(windows, events, toolbarHooks, toolkit, store));
     app = &program->App();
     app->Start();
-    const platform::Hwnd box = app->SubClass2().Target();
-    if (box == 0) return 1;
+    platform::Hwnd box = app->SubClass2().Target();
+    // The client froze us for a confirm we were late for on a busy machine:
+    // the token taken, our next look watches the room, as the program's
+    // own would ten seconds on. Any other refusal of the first watch stays
+    // a failure.
+    MSG frozen;
+    if (box == 0 && PeekMessageW(&frozen, nullptr, wire::Registered().frozen, wire::Registered().frozen, PM_NOREMOVE)) {
+      std::printf("the hook owner %s was late for its first confirm, and looks again\n", name);
+      win32::ServeQueuedMessages();
+      desktop.Wait(10);
+      box = app->SubClass2().Target();
+    }
+    if (box == 0) {
+      std::printf("the hook owner %s watches no room\n", name);
+      return 1;
+    }
     if (mode != "command" && mode != "stall") app->SubClass1().Attach(box);
     if (mode == "command-newest") {
       app->SubClass2().Detach();
