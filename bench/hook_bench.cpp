@@ -6,7 +6,10 @@
 //                           owned by a separate process (this program again,
 //                           with --owner); with no hook, the same line
 //                           already faded (what the client spends on a
-//                           faded line, whoever fades it); and one bare
+//                           faded line, whoever fades it); the floor, a
+//                           bare fader of the client's own that reads,
+//                           fades and writes the line twice, which any
+//                           fader inside the client spends; and one bare
 //                           cross-process round trip for scale
 //   hook-bench --toolbar    vulser.exe's start-up to a shown toolbar, its
 //                           idle CPU and its working set
@@ -62,16 +65,22 @@ int RunBench(int count) {
     const char* name;
     const char* owner;
     const std::string& line;
+    bool bareFader;  // the client's own bare fader on the box (the floor)
   };
-  const Run runs[] = {{"none", "none", plain},
-                      {"faded", "none", faded},
-                      {"command", "command", plain},
-                      {"both", "both", plain}};
-  double bare = 0, bareFaded = 0;
+  const Run runs[] = {{"none", "none", plain, false},
+                      {"faded", "none", faded, false},
+                      {"floor", "none", plain, true},
+                      {"command", "command", plain, false},
+                      {"both", "both", plain, false}};
+  double bare = 0, bareFaded = 0, floor = 0;
   for (const Run& run : runs) {
     Owner owner = StartOwner(run.owner);
     if (owner.process.hProcess == nullptr) {
       std::printf("owner %s did not start\n", run.owner);
+      return 1;
+    }
+    if (run.bareFader && !client.Command(vulser::standin::kAddOn, "fader")) {
+      std::printf("the client's bare fader did not go on\n");
       return 1;
     }
     const std::size_t before = client.Received().size();
@@ -84,16 +93,23 @@ int RunBench(int count) {
       if (lines[i].enterMicros >= 0) micros.push_back(lines[i].enterMicros);
     }
     EndOwner(owner);
+    if (run.bareFader) client.Command(vulser::standin::kAddOn, "off");
     client.Type("flush\r");  // the subclasses of the dead owner go
     if (micros.empty()) return 1;
     std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
     const double median = micros[micros.size() / 2] / 1000.0;
     if (bare == 0) bare = median;
     if (std::strcmp(run.name, "faded") == 0) bareFaded = median;
+    if (run.bareFader) floor = median;
     std::printf("%-8s median %.3f ms over %zu lines (%.2f times the Enter with no hook", run.name, median,
                 micros.size(), median / bare);
     if (bareFaded > 0) std::printf(", %.2f times that of the line already faded", median / bareFaded);
     std::printf(")\n");
+    // Auto-fade on: against what any fader inside the client spends.
+    if (std::strcmp(run.name, "both") == 0) {
+      std::printf("both hooks: %.2f times the floor (%s 1.1)\n", median / floor,
+                  median <= 1.1 * floor ? "within" : "above");
+    }
   }
   return 0;
 }

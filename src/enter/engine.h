@@ -134,8 +134,10 @@ class EnterEngine {
   bool Watching(Window box, Window controller) const {
     const Box* record = Find(box);
     if (record == nullptr) return false;
+    // A program of ours that has ended watches nothing, whether or not an
+    // Enter has come since.
     for (const Watcher& w : record->watchers) {
-      if (w.active && w.controller == controller) return true;
+      if (w.active && w.controller == controller && !port_.ProgramEnded(w.handles)) return true;
     }
     return false;
   }

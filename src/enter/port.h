@@ -80,7 +80,7 @@ struct Watcher {
 // What the engine needs of the system, for the boxes of one thread of the
 // client.
 template <class P>
-concept EnterPort = requires(P& port, typename P::Handles& handles, const typename P::Handles& held,
+concept EnterPort = requires(P& port, const P& asked, typename P::Handles& handles, const typename P::Handles& held,
                              typename P::BoxData& data, const typename P::BoxData& kept, typename P::Text& text,
                              const Watcher<typename P::Handles>& watcher, Secret& secret, const Keys& keys,
                              std::uint64_t& token, Window window, std::uint32_t number, unsigned waitMs) {
@@ -101,7 +101,7 @@ concept EnterPort = requires(P& port, typename P::Handles& handles, const typena
   // A program of ours (controller, process), still running; its end.
   { port.OpenProgram(window, number, handles) } -> std::same_as<bool>;
   port.CloseProgram(handles);
-  { port.ProgramEnded(held) } -> std::same_as<bool>;
+  { asked.ProgramEnded(held) } -> std::same_as<bool>;
   // Whether the window is there and still of that process: a handle of a
   // window that is gone may come back to anybody's new window.
   { port.StillTheirs(window, number) } -> std::same_as<bool>;

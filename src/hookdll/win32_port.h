@@ -73,7 +73,9 @@ extern const WNDPROC kLayerProcs[enter::kMaxLayers];
 // What the engine needs of Windows, for the boxes of the thread it runs in.
 struct Win32Port {
   struct Handles {
-    HANDLE owner;  // our program's process, to notice its end
+    HANDLE owner;          // our program's process, held open: its id stays its own
+    HANDLE wait;           // the thread pool's wait for its end; nullptr: looked at each time
+    volatile LONG* ended;  // set by that wait once the process has ended (the process heap's)
   };
   struct BoxData {
     int layers;                  // how many times ours went on the box
@@ -110,15 +112,36 @@ struct Win32Port {
   static enter::Answer Unanswered(Window window) {
     return ::IsWindow(Handle(window)) ? enter::Answer::kLate : enter::Answer::kNo;
   }
+  // The end of our program is learnt from a wait of the thread pool, not
+  // asked of the system on every Enter (a call into the Wine server, which
+  // costs as much as the whole Enter there). The DLL is pinned: the wait's
+  // callback cannot outlive its code.
+  static VOID CALLBACK OnProgramEnd(PVOID ended, BOOLEAN) { InterlockedExchange(static_cast<LONG*>(ended), 1); }
   bool OpenProgram(Window, std::uint32_t process, Handles& handles) {
-    handles.owner = OpenProcess(SYNCHRONIZE, FALSE, process);
-    return handles.owner != nullptr;
+    handles = Handles{OpenProcess(SYNCHRONIZE, FALSE, process), nullptr, nullptr};
+    if (handles.owner == nullptr) return false;
+    handles.ended = static_cast<LONG*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(LONG)));
+    if (handles.ended != nullptr &&
+        !RegisterWaitForSingleObject(&handles.wait, handles.owner, OnProgramEnd, const_cast<LONG*>(handles.ended),
+                                     INFINITE, WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD)) {
+      handles.wait = nullptr;
+    }
+    return true;
   }
   void CloseProgram(Handles& handles) {
+    // A callback that runs right now keeps its few bytes, for good: never
+    // freed under it.
+    if (handles.wait != nullptr && !UnregisterWait(handles.wait) && GetLastError() == ERROR_IO_PENDING) {
+      handles.ended = nullptr;
+    }
+    if (handles.ended != nullptr) HeapFree(GetProcessHeap(), 0, const_cast<LONG*>(handles.ended));
     if (handles.owner != nullptr) CloseHandle(handles.owner);
+    handles = Handles{};
   }
-  // One look at the process, cheap enough for every Enter.
-  bool ProgramEnded(const Handles& handles) { return WaitForSingleObject(handles.owner, 0) != WAIT_TIMEOUT; }
+  bool ProgramEnded(const Handles& handles) const {
+    if (handles.wait != nullptr) return *handles.ended != 0;
+    return WaitForSingleObject(handles.owner, 0) != WAIT_TIMEOUT;
+  }
   // The process id of a window cannot come back while we hold its process
   // open, as a watcher does.
   bool StillTheirs(Window window, std::uint32_t process) {

@@ -95,7 +95,7 @@ bool SimPort::OpenProgram(Window, std::uint32_t process, Handles& handles) {
   return true;
 }
 
-bool SimPort::ProgramEnded(const Handles& handles) {
+bool SimPort::ProgramEnded(const Handles& handles) const {
   const SimProgram* program = d->ProgramOf(handles.process);
   return program == nullptr || program->Ended();
 }

@@ -63,7 +63,7 @@ struct SimPort {
   enter::Answer Confirm(enter::Window controller, enter::Window box, std::uint32_t number, const enter::Keys& keys);
   bool OpenProgram(enter::Window controller, std::uint32_t process, Handles& handles);
   void CloseProgram(Handles&) {}
-  bool ProgramEnded(const Handles& handles);
+  bool ProgramEnded(const Handles& handles) const;
   bool StillTheirs(enter::Window window, std::uint32_t process);
   bool Subclass(enter::Window box, BoxData&);
   bool StillSubclassed(enter::Window box, const BoxData&);

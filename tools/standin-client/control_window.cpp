@@ -3,11 +3,13 @@
 #include "boxes.h"
 #include "client_state.h"
 #include "documents.h"
+#include "fade/auto_fade.h"
 #include "text/ascii.h"
 #include "standin_control.h"
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace vulser::standin {
@@ -22,12 +24,29 @@ LRESULT CALLBACK AddOnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   return CallWindowProcA(g_addOnFound, hwnd, message, wParam, lParam);
 }
 
+// The least any fader inside the client spends on an Enter: the line read,
+// faded over black and written into the box twice (emptied, then the
+// fade), with no check of anything.
+LRESULT CALLBACK BareFaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CHAR && wParam == '\r') {
+    char line[1025];
+    const int n = GetWindowTextA(hwnd, line, sizeof line);
+    const std::string_view text(line, n > 0 ? static_cast<std::size_t>(n) : 0);
+    std::string faded(autofade::FadedBytes(text), '\0');
+    autofade::FadeLineInto(autofade::Swatches{}, text, faded.data());
+    SetWindowTextA(hwnd, "");
+    SetWindowTextA(hwnd, faded.c_str());
+  }
+  return CallWindowProcA(g_addOnFound, hwnd, message, wParam, lParam);
+}
+
 bool AddOn(const std::string& state) {
-  if (state == "on" && g_addOnBox == nullptr) {
+  if ((state == "on" || state == "fader") && g_addOnBox == nullptr) {
     g_addOnBox = RoomBoxOf(TopDocument());
     if (g_addOnBox == nullptr) return false;
-    g_addOnFound = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(g_addOnBox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AddOnProc)));
+    const WNDPROC proc = state == "on" ? &AddOnProc : &BareFaderProc;
+    g_addOnFound =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(g_addOnBox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
     return true;
   }
   if (state == "off" && g_addOnBox != nullptr) {

@@ -20,7 +20,9 @@ enum Command : unsigned {
   kOverReport = 6,  // "N": that box answers WM_GETTEXTLENGTH with N more than it copies
   // Another add-on of the client, the old way: "on" subclasses the top
   // document's input box with a procedure that passes everything on,
-  // keeping the one it found; "off" puts that one back, whatever came since.
+  // keeping the one it found; "fader" one that fades each typed line over
+  // black, as bare as a fader can be; "off" puts the one it found back,
+  // whatever came since.
   kAddOn = 7,
 };
 

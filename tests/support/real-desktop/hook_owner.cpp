@@ -169,10 +169,18 @@ Owner StartOwner(const std::string& mode) {
 
 void EndOwner(Owner& owner) {
   if (owner.process.hProcess != nullptr) {
+    const HWND controller = ControllerOf(owner);
     TerminateProcess(owner.process.hProcess, 1);
     WaitForSingleObject(owner.process.hProcess, 30000);
     CloseHandle(owner.process.hProcess);
     CloseHandle(owner.process.hThread);
+    // The DLL learns of the end from a wait of its own, a moment later:
+    // once it watches the room for the owner no more, the next line goes as
+    // typed.
+    if (controller != nullptr) {
+      check::Check(check::WaitUntil([controller] { return !Watching(RoomBox(), controller); }, 60000),
+                   "the client lets the ended hook owner go");
+    }
   }
   for (HANDLE event : {owner.held, owner.go}) {
     if (event != nullptr) CloseHandle(event);
