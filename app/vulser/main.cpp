@@ -57,7 +57,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   hooks::Program program(ui::ServicesOf(windows, events, hooks.Controller(), toolkit, store));
   program.App().Start();
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+  for (BOOL got; (got = GetMessageW(&msg, nullptr, 0, 0)) != -1;) {
+    if (win32::NotOurs(msg)) continue;
+    if (got == 0) break;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

@@ -5,6 +5,7 @@
 #include "win32/toolbar_windows.h"
 #include "win32/win32_controls.h"
 #include "win32/win32_toolkit.h"
+#include "win32/win32_windows.h"
 #include "win32/window_binding.h"
 
 #include <windows.h>
@@ -80,6 +81,7 @@ std::string Win32Toolkit::InputBox(const std::string& prompt, const std::string&
   MSG msg;
   while (!state.done) {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got != -1 && NotOurs(msg)) continue;
     if (got <= 0) {
       if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));  // for the main loop
       break;

@@ -73,9 +73,16 @@ double Win32EventLoop::Now() {
   return static_cast<double>(now.QuadPart) / ticksPerSecond_;
 }
 
+bool NotOurs(const MSG& msg) {
+  constexpr UINT kSystemTimer = 0x118;
+  if (msg.message == WM_QUIT) return msg.hwnd != nullptr;
+  return (msg.message == WM_TIMER || msg.message == kSystemTimer) && msg.lParam != 0;
+}
+
 bool ServeQueuedMessages() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (NotOurs(msg)) continue;
     if (msg.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(msg.wParam));  // leave it for the main loop
       return false;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+struct tagMSG;  // MSG
+
 namespace vulser::win32 {
 
 // The full path of a file in our executable's folder.
@@ -27,6 +29,12 @@ class Win32WindowSystem final : public platform::WindowSystem {
   std::string ToAnsi(std::string_view utf8) override;
   std::string FromAnsi(std::string_view ansi) override;
 };
+
+// What anybody may post to a window of ours and we never act on: a
+// WM_QUIT posted to a window (ours is posted to none, by PostQuitMessage),
+// and a timer message that names a procedure to call (our timers have
+// none, and Wine calls whatever is posted).
+bool NotOurs(const tagMSG& msg);
 
 // Serves every message queued on this thread now; false once it met
 // WM_QUIT, which it posts again for the main loop.

@@ -374,6 +374,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--squat") == 0) return Squat();
   if (argc == 4 && std::strcmp(argv[1], "--take-handle") == 0) return TakeHandle();
   if (argc == 2 && std::strcmp(argv[1], "--strangers") == 0) return StrangersOnly();
+  if (argc >= 5 && std::strcmp(argv[1], "--sweep") == 0) return SweepMessages(argc, argv);
   CheckRefusal();
   Driver client;
   if (!OpenClient(client)) {
@@ -404,6 +405,7 @@ int main(int argc, char** argv) {
   CheckSecondStart(client);
   CheckSquatter(client);
   CheckHiddenToolbar(client);
+  CheckEveryMessage(client);
   CheckSpellings();
   const std::string late = KeysAfterEnd(client);
   Check(late.empty(), "no key reaches a box after its end, got " + std::to_string(late.size()));

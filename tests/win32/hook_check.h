@@ -61,6 +61,8 @@ void CheckWatchesForAStoppedProgram(standin::Driver& client);
 void CheckAServiceOfAStranger(standin::Driver& client);
 void CheckWatchFloodInOurName(standin::Driver& client);
 void CheckHiddenToolbar(standin::Driver& client);
+void CheckEveryMessage(standin::Driver& client);
+int SweepMessages(int argc, char** argv);
 // From bin/traced: our owner, then only the strangers.
 int StrangersOnly();
 

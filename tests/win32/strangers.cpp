@@ -23,7 +23,10 @@
 #include <winternl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -824,6 +827,171 @@ void CheckHiddenToolbar(Driver& client) {
           "and shows the " + what + " toolbar");
   }
   EndStarted(hidden);
+}
+
+}  // namespace vulser::hookcheck
+
+namespace vulser::hookcheck {
+
+namespace {
+
+// The messages of the sweep: every one from 0 to 0x3FF, then ours.
+std::vector<UINT> SweptMessages() {
+  std::vector<UINT> messages;
+  for (UINT m = 0; m <= 0x3FF; ++m) messages.push_back(m);
+  const wire::Messages& ours = wire::Registered();
+  for (UINT m : {ours.watch, ours.watchAnswer, ours.faded, ours.frozen, ours.watching, win32::TargetMessage()}) {
+    messages.push_back(m);
+  }
+  return messages;
+}
+
+// What the client does with these, whoever hooks it, is no business of
+// ours: posted to any window of its thread (the DLL's service window too),
+// end its loop (WM_QUIT) or call a timer's procedure named by anyone
+// (WM_TIMER, under Wine); sent to the room's box, close it (WM_CLOSE, the
+// system commands and keys, the non-client clicks of a close box) or end
+// its data (WM_NCDESTROY, which CheckLastMessagesFromAStranger sends alone).
+bool ClientsOwnAffair(UINT message, bool posted, bool box) {
+  if (posted && (message == WM_QUIT || message == WM_TIMER || message == 0x118)) return true;  // 0x118: WM_SYSTIMER
+  return box && (message == WM_CLOSE || message == WM_SYSCOMMAND || message == WM_NCDESTROY ||
+                 (message >= WM_SYSKEYDOWN && message <= WM_SYSDEADCHAR) ||
+                 (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK));
+}
+
+std::uint64_t g_sweepState = 0;
+std::uint64_t Draw() {
+  g_sweepState = g_sweepState * 6364136223846793005ULL + 1442695040888963407ULL;
+  return g_sweepState;
+}
+
+}  // namespace
+
+// The stranger's sweep, in a process of its own, from message number `from`
+// of the list on: each sent and posted with random parameters (and a buffer
+// of its own, for what Wine reads in the sender) to each window given: our
+// program's, then the DLL's service window and the room's box. A parameter
+// Wine reads in the sender may end it: the check starts it again after the
+// message it wrote to PROGRESS last.
+int SweepMessages(int argc, char** argv) {
+  if (argc < 6) return 2;
+  const char* progress = argv[2];
+  const std::size_t from = std::strtoul(argv[3], nullptr, 10);
+  std::vector<std::pair<HWND, int>> targets;  // 0 ours, 1 the service window, 2 the box
+  for (int i = 4; i < argc; ++i) {
+    const int kind = i == argc - 1 ? 2 : i == argc - 2 ? 1 : 0;
+    targets.emplace_back(reinterpret_cast<HWND>(std::strtoull(argv[i], nullptr, 16)), kind);
+  }
+  static char buffer[65536];
+  g_sweepState = 0x5EEDULL + from;
+  for (char& c : buffer) c = static_cast<char>(Draw() >> 56);
+  const std::vector<UINT> messages = SweptMessages();
+  for (std::size_t i = from; i < messages.size(); ++i) {
+    if (std::FILE* f = std::fopen(progress, "w"); f != nullptr) {
+      std::fprintf(f, "%zu\n", i);
+      std::fclose(f);
+    }
+    const UINT message = messages[i];
+    // Below WM_USER a wParam is a count or a flag: sizes the window
+    // system can carry (Wine ends a process whose message it cannot).
+    const auto w = [message] { return static_cast<WPARAM>(message < WM_USER ? Draw() % 0x1000 : Draw()); };
+    const auto mine = reinterpret_cast<LPARAM>(buffer);
+    const std::pair<WPARAM, LPARAM> parameters[] = {
+        {w(), static_cast<LPARAM>(Draw())}, {0, static_cast<LPARAM>(Draw())}, {w(), 0}, {w(), mine}};
+    for (const auto& [wParam, lParam] : parameters) {
+      for (const auto& [target, kind] : targets) {
+        DWORD_PTR ignored = 0;
+        if (kind == 0 || !ClientsOwnAffair(message, false, kind == 2)) {
+          SendMessageTimeoutW(target, message, wParam, lParam, SMTO_NORMAL | SMTO_ABORTIFHUNG, 200, &ignored);
+        }
+        if (kind == 0 || !ClientsOwnAffair(message, true, kind == 2)) PostMessageW(target, message, wParam, lParam);
+      }
+    }
+  }
+  if (std::FILE* f = std::fopen(progress, "w"); f != nullptr) {
+    std::fprintf(f, "%zu\n", messages.size());
+    std::fclose(f);
+  }
+  return 0;
+}
+
+// A stranger sends and posts every message from 0 to 0x3FF, and each of our
+// registered ones, with random parameters, to each hidden window of our
+// program (its controller, its hooks' windows, any other it does not
+// show), to the DLL's service window and to the room's box: our hooks still
+// watch, commands are answered, auto-fade works, and neither the client nor
+// our program has ended.
+void CheckEveryMessage(Driver& client) {
+  const std::wstring program = win32::BesideExecutable(L"vulser.exe");
+  SetEnvironmentVariableW(win32::kTestStoreVariable, L"1");
+  PROCESS_INFORMATION ours{};
+  Check(real::StartProcess(program, {}, ours), "our program started");
+  const HWND box = RoomBox();
+  std::vector<HWND> targets;
+  Check(WaitUntil([&] {
+          targets = real::WindowsOf(ours.dwProcessId, wire::kControllerClass, real::Among::MessageOnly);
+          const auto form = real::WindowsOf(ours.dwProcessId, win32::kFormClass);
+          return !targets.empty() && !form.empty() && IsWindowVisible(form.front()) && client.Type("/two\r", 30) &&
+                 EndsWith(Newest(client), "tovrek auto-vulser - 2 color vulse");
+        }, 60000),
+        "our program shows its toolbar and watches the room");
+  for (HWND w : real::WindowsOf(ours.dwProcessId, win32::kHookClass, real::Among::MessageOnly)) targets.push_back(w);
+  // Any other window of one of our classes that it does not show (the
+  // toolbar, shown, closes on WM_CLOSE as on Alt+F4).
+  for (HWND w : real::WindowsOf(ours.dwProcessId, nullptr)) {
+    wchar_t name[64] = {};
+    GetClassNameW(w, name, 64);
+    if (!IsWindowVisible(w) && std::wcsncmp(name, L"tovrek-vulser.", 14) == 0) targets.push_back(w);
+  }
+  targets.push_back(ServiceOf(box));
+  Check(targets.size() >= 4 && targets.back() != nullptr,
+        "our hidden windows and the DLL's, found as anyone finds them: " + std::to_string(targets.size()));
+  std::vector<std::wstring> arguments = {L"--sweep", L"", L"0"};
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  const std::wstring progress = std::wstring(folder) + L"vulser-sweep-" + std::to_wstring(GetCurrentProcessId());
+  arguments[1] = progress;
+  for (HWND w : targets) {
+    wchar_t hex[24];
+    wsprintfW(hex, L"%IX", reinterpret_cast<ULONG_PTR>(w));
+    arguments.push_back(hex);
+  }
+  wchar_t hex[24];
+  wsprintfW(hex, L"%IX", reinterpret_cast<ULONG_PTR>(box));
+  arguments.push_back(hex);
+  const std::size_t total = SweptMessages().size();
+  std::size_t next = 0;
+  int restarts = 0;
+  while (next < total && restarts < 200) {
+    arguments[2] = std::to_wstring(next);
+    PROCESS_INFORMATION stranger{};
+    if (!real::StartProcess(win32::BesideExecutable(L"hook-check.exe"), arguments, stranger)) break;
+    WaitForSingleObject(stranger.hProcess, 600000);
+    EndStarted(stranger);
+    std::size_t reached = next;
+    if (std::FILE* f = _wfopen(progress.c_str(), L"r"); f != nullptr) {
+      if (std::fscanf(f, "%zu", &reached) != 1) reached = next;
+      std::fclose(f);
+    }
+    next = reached < total ? std::max(reached + 1, next + 1) : total;
+    ++restarts;
+  }
+  DeleteFileW(progress.c_str());
+  std::printf("the stranger swept %zu messages, started %d times\n", total, restarts);
+  Check(next >= total, "the stranger swept every message");
+  Check(WaitForSingleObject(ours.hProcess, 0) == WAIT_TIMEOUT, "our program runs on");
+  unsigned long pending = 0;
+  Check(client.Pending(pending), "the client runs on");
+  // What the sweep typed into the box goes first.
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutA(RoomBox(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""), SMTO_NORMAL, 30000, &ignored);
+  Check(WaitUntil([&] { return client.Type("/auto on\r", 30) &&
+                               EndsWith(Newest(client), "tovrek auto-vulser - auto vulse on"); }, 60000),
+        "\"/auto on\" is answered, got " + Newest(client));
+  Check(client.Type("plain\r", 30) && Faded(Newest(client)), "a line is faded, got " + Newest(client));
+  Check(client.Type("/auto off\r", 30) && EndsWith(Newest(client), "tovrek auto-vulser - auto vulse off"),
+        "\"/auto off\" is answered, got " + Newest(client));
+  EndStarted(ours);
 }
 
 }  // namespace vulser::hookcheck

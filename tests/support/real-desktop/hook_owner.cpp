@@ -66,6 +66,19 @@ void Hold(const std::string& name, bool closeRoom) {
   }
 }
 
+// The client froze us for a confirm we were late for on a busy machine:
+// the token taken, our next attempt is watched, as the program's own next
+// look would be ten seconds on. Any other refusal of the first watch stays
+// a failure.
+bool LateForFirstConfirm(const char* name) {
+  MSG frozen;
+  const UINT message = wire::Registered().frozen;
+  if (!PeekMessageW(&frozen, nullptr, message, message, PM_NOREMOVE)) return false;
+  std::printf("the hook owner %s was late for its first confirm, and tries again\n", name);
+  win32::ServeQueuedMessages();
+  return true;
+}
+
 }  // namespace
 
 int RunOwner(const char* name, const std::string& mode) {
@@ -82,22 +95,17 @@ int RunOwner(const char* name, const std::string& mode) {
   std::unique_ptr<platform::MessageHook> quiet;
   if (mode == "quiet") {
     quiet = hooks.Controller().CreateHook("SubClass2");
-    quiet->Attach(reinterpret_cast<platform::Hwnd>(RoomBox()));
+    const auto box = reinterpret_cast<platform::Hwnd>(RoomBox());
+    quiet->Attach(box);
+    if (quiet->Target() == 0 && LateForFirstConfirm(name)) quiet->Attach(box);
     if (quiet->Target() == 0) return 1;
   } else if (mode != "none") {
     program = std::make_unique<hooks::Program>(ui::ServicesOf(windows, events, toolbarHooks, toolkit, store));
     app = &program->App();
     app->Start();
     platform::Hwnd box = app->SubClass2().Target();
-    // The client froze us for a confirm we were late for on a busy machine:
-    // the token taken, our next look watches the room, as the program's
-    // own would ten seconds on. Any other refusal of the first watch stays
-    // a failure.
-    MSG frozen;
-    if (box == 0 && PeekMessageW(&frozen, nullptr, wire::Registered().frozen, wire::Registered().frozen, PM_NOREMOVE)) {
-      std::printf("the hook owner %s was late for its first confirm, and looks again\n", name);
-      win32::ServeQueuedMessages();
-      desktop.Wait(10);
+    if (box == 0 && LateForFirstConfirm(name)) {
+      desktop.Wait(10);  // the program's next look
       box = app->SubClass2().Target();
     }
     if (box == 0) {
