@@ -23,19 +23,34 @@ namespace {
 
 using platform::Hwnd;
 
-// One-shot timers on this thread, for `after`.
+// One-shot timers on this thread, for `after`: of a window's own, as the
+// program's are (our loops call no timer procedure anybody names).
 std::map<UINT_PTR, std::function<void()>>& Pending() {
   static std::map<UINT_PTR, std::function<void()>> pending;
   return pending;
 }
 
-void CALLBACK RunLater(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  const auto it = Pending().find(id);
-  if (it == Pending().end()) return;
+LRESULT CALLBACK TimersProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_TIMER) return DefWindowProcW(hwnd, message, wParam, lParam);
+  KillTimer(hwnd, wParam);
+  const auto it = Pending().find(wParam);
+  if (it == Pending().end()) return 0;
   const auto action = std::move(it->second);
   Pending().erase(it);
   action();
+  return 0;
+}
+
+HWND Timers() {
+  static const HWND window = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = TimersProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"vulser-scenario.timers";
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  }();
+  return window;
 }
 
 class RealStage final : public Stage {
@@ -82,8 +97,10 @@ class RealStage final : public Stage {
     clock_.Wait(seconds);
   }
   void After(double seconds, std::function<void()> action) override {
-    const UINT_PTR id = SetTimer(nullptr, 0, static_cast<UINT>(seconds * 1000 + 0.5), RunLater);
-    if (id != 0) Pending()[id] = std::move(action);
+    static UINT_PTR next = 0;
+    if (SetTimer(Timers(), ++next, static_cast<UINT>(seconds * 1000 + 0.5), nullptr) != 0) {
+      Pending()[next] = std::move(action);
+    }
   }
 
  private:
