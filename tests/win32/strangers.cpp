@@ -951,14 +951,12 @@ void CheckEveryMessage(Driver& client) {
   GetTempPathW(MAX_PATH, folder);
   const std::wstring progress = std::wstring(folder) + L"vulser-sweep-" + std::to_wstring(GetCurrentProcessId());
   arguments[1] = progress;
+  targets.push_back(box);  // the box last, as the sweep takes them
   for (HWND w : targets) {
     wchar_t hex[24];
     wsprintfW(hex, L"%IX", reinterpret_cast<ULONG_PTR>(w));
     arguments.push_back(hex);
   }
-  wchar_t hex[24];
-  wsprintfW(hex, L"%IX", reinterpret_cast<ULONG_PTR>(box));
-  arguments.push_back(hex);
   const std::size_t total = SweptMessages().size();
   std::size_t next = 0;
   int restarts = 0;
